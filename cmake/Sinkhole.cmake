@@ -1,0 +1,92 @@
+# Build helpers shared by every module.
+#
+# A module is one folder: all .cpp files below it (not in sub-folders that are modules of their
+# own) form one static library. Libraries may depend on each other in cycles (the game's flow and
+# hole code call each other); CMake repeats static libraries on the link line for that.
+
+set(SINKHOLE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual)
+
+function(sinkhole_apply_flags target)
+  target_compile_options(${target} PRIVATE ${SINKHOLE_WARNINGS})
+  if(SINKHOLE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+if(SINKHOLE_SANITIZE)
+  add_compile_options(-fsanitize=${SINKHOLE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${SINKHOLE_SANITIZE})
+endif()
+
+# The sources of the folder that calls this, leaving out sub-folders that have their own CMakeLists.txt.
+function(sinkhole_sources out)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list ${lists})
+    get_filename_component(dir ${list} DIRECTORY)
+    list(FILTER all EXCLUDE REGEX "^${dir}/")
+  endforeach()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# sinkhole_module(NAME DEPS a b ...): a static library from this folder's sources.
+# A folder without sources yet gives an interface library, so dependents link already.
+function(sinkhole_module name)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  sinkhole_sources(srcs)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${M_DEPS})
+    sinkhole_apply_flags(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${M_DEPS})
+  endif()
+endfunction()
+
+# sinkhole_test(NAME DEPS a b ...): one GoogleTest executable from this folder's sources, its
+# cases registered with CTest one by one. Tests run with the repository root as working folder.
+function(sinkhole_test name)
+  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  sinkhole_sources(srcs)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE SINKHOLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                              SINKHOLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  sinkhole_apply_flags(${name})
+  include(GoogleTest)
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES TIMEOUT 300)
+endfunction()
+
+# sinkhole_bench(NAME DEPS a b ...): one Google Benchmark executable from this folder's sources.
+function(sinkhole_bench name)
+  cmake_parse_arguments(B "" "" "DEPS" ${ARGN})
+  sinkhole_sources(srcs)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_definitions(${name} PRIVATE SINKHOLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  sinkhole_apply_flags(${name})
+endfunction()
+
+# Adds every folder below the given roots that holds a CMakeLists.txt, parents before children.
+function(sinkhole_add_all)
+  foreach(root ${ARGN})
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${root}/CMakeLists.txt)
+    list(SORT lists)
+    foreach(list ${lists})
+      get_filename_component(dir ${list} DIRECTORY)
+      add_subdirectory(${dir})
+    endforeach()
+  endforeach()
+endfunction()
