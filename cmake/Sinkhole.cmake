@@ -46,10 +46,11 @@ function(sinkhole_module name)
   endif()
 endfunction()
 
-# sinkhole_test(NAME DEPS a b ...): one GoogleTest executable from this folder's sources, its
-# cases registered with CTest one by one. Tests run with the repository root as working folder.
+# sinkhole_test(NAME DEPS a b ... [LABELS l ...]): one GoogleTest executable from this folder's
+# sources, its cases registered with CTest one by one (with the given CTest labels, e.g. "threads"
+# for tests that start threads). Tests run with the repository root as working folder.
 function(sinkhole_test name)
-  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "" "DEPS;LABELS" ${ARGN})
   sinkhole_sources(srcs)
   if(NOT srcs)
     return()
@@ -61,8 +62,12 @@ function(sinkhole_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   sinkhole_apply_flags(${name})
   include(GoogleTest)
+  set(label_properties)
+  if(T_LABELS)
+    set(label_properties LABELS "${T_LABELS}")
+  endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 ${label_properties})
 endfunction()
 
 # sinkhole_bench(NAME DEPS a b ...): one Google Benchmark executable from this folder's sources.
