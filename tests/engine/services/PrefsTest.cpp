@@ -1,0 +1,231 @@
+#include "engine/services/Prefs.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> FileNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class PrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("sinkhole-prefs-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        Prefs::Close();
+        fs::remove_all(folder);
+    }
+    void WriteRaw(const std::string& text) { std::ofstream(folder / "prefs.json") << text; }
+
+    fs::path folder;
+};
+
+}  // namespace
+
+TEST_F(PrefsTest, ValuesSurviveSaveAndReload) {
+    constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
+    {
+        PrefsStore store(folder);
+        store.SetInt("last_day", 17);
+        store.SetInt("min", kMin);
+        store.SetInt("max", kMax);
+        store.SetString("first_enter_date", "20260105");
+        store.SetString("中文 \"key\"", "值\n第二行");
+        store.SetString("empty", "");
+        store.SetInt("replaced", 1);
+        store.SetString("replaced", "now text");
+        store.SetInt("deleted", 5);
+        store.DeleteKey("deleted");
+        ASSERT_TRUE(store.Save());
+    }
+    PrefsStore again(folder);
+    EXPECT_EQ(again.GetInt("last_day"), 17);
+    EXPECT_EQ(again.GetInt("min"), kMin);
+    EXPECT_EQ(again.GetInt("max"), kMax);
+    EXPECT_EQ(again.GetString("first_enter_date"), "20260105");
+    EXPECT_EQ(again.GetString("中文 \"key\""), "值\n第二行");
+    EXPECT_TRUE(again.HasKey("empty"));
+    EXPECT_EQ(again.GetString("empty", "default"), "");
+    EXPECT_EQ(again.GetString("replaced"), "now text");
+    EXPECT_EQ(again.GetInt("replaced", -3), -3);  // wrong kind reads as the default
+    EXPECT_FALSE(again.HasKey("deleted"));
+    EXPECT_EQ(again.GetInt("absent"), 0);
+    EXPECT_EQ(again.GetInt("absent", 9), 9);
+    EXPECT_EQ(again.GetString("absent", "0"), "0");
+    EXPECT_EQ(again.GetString("last_day", "x"), "x");
+}
+
+TEST_F(PrefsTest, NothingReachesDiskBeforeSave) {
+    PrefsStore store(folder);
+    store.SetInt("a", 1);
+    EXPECT_FALSE(fs::exists(folder / "prefs.json"));
+    EXPECT_EQ(PrefsStore(folder).HasKey("a"), false);
+    ASSERT_TRUE(store.Save());
+    store.DeleteAll();
+    EXPECT_TRUE(PrefsStore(folder).HasKey("a"));
+    ASSERT_TRUE(store.Save());
+    EXPECT_FALSE(PrefsStore(folder).HasKey("a"));
+}
+
+TEST_F(PrefsTest, SaveCreatesTheFolderAndLeavesNoTemporaryFiles) {
+    const fs::path nested = folder / "deeper" / "still";
+    PrefsStore store(nested);
+    store.SetInt("n", 1);
+    ASSERT_TRUE(store.Save());
+    store.SetInt("n", 2);
+    ASSERT_TRUE(store.Save());
+    EXPECT_THAT(FileNames(nested), ::testing::ElementsAre("prefs.json"));
+}
+
+TEST_F(PrefsTest, LeftoverTemporaryFileIsRemovedAndTheRealFileWins) {
+    {
+        PrefsStore store(folder);
+        store.SetInt("n", 7);
+        ASSERT_TRUE(store.Save());
+    }
+    std::ofstream(folder / "prefs.json.tmp-99999") << "{\"n\": 8";  // a save cut short
+    PrefsStore store(folder);
+    EXPECT_EQ(store.GetInt("n"), 7);
+    EXPECT_THAT(FileNames(folder), ::testing::ElementsAre("prefs.json"));
+}
+
+// A process killed at any moment of a save leaves the old or the new file, never a mix.
+TEST_F(PrefsTest, KilledDuringSaveLeavesOldOrNewFile) {
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            PrefsStore store(folder);
+            for (int i = 0;; ++i) {
+                store.SetInt("n", i);
+                store.SetString("pad", std::string(20000 + i % 7, static_cast<char>('a' + i % 26)));
+                if (!store.Save()) ::_exit(3);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 + round * 2));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped on its own";
+
+        if (!fs::exists(folder / "prefs.json")) continue;  // killed before the first rename
+        const auto json = nlohmann::json::parse(ReadFile(folder / "prefs.json"), nullptr, false);
+        ASSERT_TRUE(json.is_object()) << "round " << round;
+        const int n = json.at("n").get<int>();
+        EXPECT_EQ(json.at("pad").get<std::string>(),
+                  std::string(20000 + n % 7, static_cast<char>('a' + n % 26)));
+    }
+    // The next open clears whatever temporary file the last kill left.
+    PrefsStore store(folder);
+    for (const auto& name : FileNames(folder)) EXPECT_EQ(name, "prefs.json");
+}
+
+TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
+    const std::string cases[] = {"{\"n\": 3", "[1, 2, 3]", "", "\"just text\"", "{\"a\":1}{"};
+    for (const std::string& content : cases) {
+        SCOPED_TRACE(content);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        WriteRaw(content);
+
+        ::testing::internal::CaptureStderr();
+        PrefsStore store(folder);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_THAT(log, ::testing::HasSubstr((folder / "prefs.json").string()));
+        EXPECT_FALSE(store.HasKey("n"));
+        EXPECT_FALSE(store.HasKey("a"));
+
+        const auto names = FileNames(folder);
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_THAT(names[0], ::testing::StartsWith("prefs.json.damaged-"));
+        EXPECT_EQ(ReadFile(folder / names[0]), content);
+
+        // Saving afterwards writes a fresh file beside the kept one.
+        store.SetInt("n", 4);
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(PrefsStore(folder).GetInt("n"), 4);
+        EXPECT_EQ(FileNames(folder).size(), 2u);
+    }
+}
+
+TEST_F(PrefsTest, UnsupportedValuesAreDroppedAndTheOriginalKept) {
+    const std::string original =
+        R"({"ok": 5, "text": "t", "too_big": 2147483648, "too_small": -2147483649,
+            "fraction": 1.5, "flag": true, "list": [1], "min": -2147483648})";
+    WriteRaw(original);
+    ::testing::internal::CaptureStderr();
+    PrefsStore store(folder);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, ::testing::HasSubstr("too_big"));
+    EXPECT_EQ(store.GetInt("ok"), 5);
+    EXPECT_EQ(store.GetString("text"), "t");
+    EXPECT_EQ(store.GetInt("min"), std::numeric_limits<std::int32_t>::min());
+    for (const char* key : {"too_big", "too_small", "fraction", "flag", "list"}) {
+        EXPECT_FALSE(store.HasKey(key)) << key;
+    }
+    // The good values are written back on the next save; the original stays aside.
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(PrefsStore(folder).GetInt("ok"), 5);
+    bool keptAside = false;
+    for (const auto& name : FileNames(folder)) {
+        if (name.starts_with("prefs.json.damaged-")) keptAside = ReadFile(folder / name) == original;
+    }
+    EXPECT_TRUE(keptAside);
+}
+
+TEST_F(PrefsTest, FailedSaveKeepsValuesInMemoryAndReportsFalse) {
+    // A folder path that is a file cannot be created.
+    std::ofstream(folder / "blocker") << "x";
+    PrefsStore store(folder / "blocker" / "inside");
+    store.SetInt("n", 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.Save());
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("blocker"));
+    EXPECT_EQ(store.GetInt("n"), 1);
+    EXPECT_TRUE(store.dirty());
+}
+
+TEST_F(PrefsTest, StaticFacadeUsesTheOpenedFolder) {
+    Prefs::Open(folder);
+    Prefs::SetInt("total_full_ad_count", 3);
+    Prefs::SetString("last_config_update_time", "1767225600000");
+    ASSERT_TRUE(Prefs::Save());
+    Prefs::Close();
+    Prefs::Open(folder);
+    EXPECT_EQ(Prefs::GetInt("total_full_ad_count"), 3);
+    EXPECT_EQ(Prefs::GetString("last_config_update_time"), "1767225600000");
+    EXPECT_EQ(Prefs::Current().folder(), folder);
+}
