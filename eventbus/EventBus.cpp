@@ -1,6 +1,7 @@
 #include "eventbus/EventBus.h"
 
 #include <algorithm>
+#include <bit>
 
 EventBus& EventBus::getInstance() {
     // Never destroyed: worker threads and static destructors of subscribers may still reach it
@@ -93,11 +94,25 @@ void EventBus::subscribeMain(const EventMethodMain& method) {
 }
 
 template <class Entry>
+int EventBus::Slots<Entry>::NextOccupied(int from) const {
+    for (int word = from / 64; word < static_cast<int>(occupied.size()); ++word) {
+        std::uint64_t bits = occupied[static_cast<std::size_t>(word)];
+        if (word == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+        if (bits != 0) return word * 64 + std::countr_zero(bits);
+    }
+    return kPrioritySlots;
+}
+
+template <class Entry>
 void EventBus::addSubcriberToContainer(Table<Entry>& table, const Entry& method) {
     std::unique_ptr<Slots<Entry>>& slots = table[method.eventType];
     if (!slots) slots = std::make_unique<Slots<Entry>>();
-    std::unique_ptr<std::vector<Entry>>& list = (*slots)[static_cast<std::size_t>(Subscriber::Clamp(method.executePriority))];
-    if (!list) list = std::make_unique<std::vector<Entry>>();
+    const int priority = Subscriber::Clamp(method.executePriority);
+    std::unique_ptr<std::vector<Entry>>& list = slots->lists[static_cast<std::size_t>(priority)];
+    if (!list) {
+        list = std::make_unique<std::vector<Entry>>();
+        slots->occupied[static_cast<std::size_t>(priority / 64)] |= std::uint64_t{1} << (priority % 64);
+    }
     for (const Entry& existing : *list) {
         if (existing.eventMethodName == method.eventMethodName && existing.eventType == method.eventType &&
             existing.subscriberId == method.subscriberId) {
@@ -111,7 +126,7 @@ template <class Entry>
 void EventBus::removeEventFromContanier(Table<Entry>& table, std::type_index eventType, const void* id) {
     auto found = table.find(eventType);
     if (found == table.end()) return;
-    for (std::unique_ptr<std::vector<Entry>>& list : *found->second) {
+    for (std::unique_ptr<std::vector<Entry>>& list : found->second->lists) {
         if (!list) continue;
         std::erase_if(*list, [id](const Entry& entry) { return entry.subscriberId == id; });
     }
@@ -126,9 +141,8 @@ void EventBus::runEventCallback(const Table<Entry>& table, const PostedEvent& ev
     // this thread take effect in the ongoing walk.
     const Slots<Entry>& slots = *found->second;
     const void* object = eventIns.Object();
-    for (std::size_t priority = 0; priority < slots.size(); ++priority) {
-        const std::vector<Entry>* list = slots[priority].get();
-        if (!list) continue;
+    for (int priority = slots.NextOccupied(0); priority < kPrioritySlots; priority = slots.NextOccupied(priority + 1)) {
+        const std::vector<Entry>* list = slots.lists[static_cast<std::size_t>(priority)].get();
         for (std::size_t i = 0; i < list->size(); ++i) {
             // Copy what the call needs: the handler may grow the list and move its elements.
             void* subscriber = (*list)[i].subscriber;

@@ -91,8 +91,15 @@ public:
     }
 
 private:
+    // The 100 priority slots of one event type; `occupied` marks the slots that have a list, so
+    // a dispatch visits only those (bit p of word p / 64 for priority p).
     template <class Entry>
-    using Slots = std::array<std::unique_ptr<std::vector<Entry>>, kPrioritySlots>;
+    struct Slots {
+        std::array<std::unique_ptr<std::vector<Entry>>, kPrioritySlots> lists;
+        std::array<std::uint64_t, 2> occupied{};
+        // The first priority >= from that has a list, or kPrioritySlots.
+        int NextOccupied(int from) const;
+    };
     template <class Entry>
     using Table = std::unordered_map<std::type_index, std::unique_ptr<Slots<Entry>>>;
 
