@@ -26,6 +26,8 @@ class Collider;  // engine/physics
 //  - OnApplicationPause/Focus/Quit: sent to every behaviour of an active object.
 class Behaviour : public Component {
 public:
+    ~Behaviour() override;
+
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
     // Enabled and the object active in the hierarchy (and not destroyed yet).
@@ -88,6 +90,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool startQueued_ = false;
+    bool ticking_ = false;  // gets FixedUpdate/Update/LateUpdate: started, active and enabled, not being destroyed
     std::uint8_t hooks_ = 0;
     int routineCount_ = 0;
     int listIndex_[3] = {-1, -1, -1};  // position in the engine's FixedUpdate/Update/LateUpdate lists

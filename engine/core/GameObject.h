@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,9 @@ public:
     static GameObject* Find(std::string_view name);
     static GameObject* FindWithTag(std::string_view tag);
     static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+    // Visits every object active in the hierarchy of the loaded scenes (the active scene, then
+    // DontDestroyOnLoad), parents before children, until `visit` returns false.
+    static void ForEachActive(const std::function<bool(GameObject*)>& visit);
 
     // Active flag of the object itself; activeInHierarchy also needs every parent active and the
     // scene loaded. Changing it runs OnEnable/OnDisable (and Awake the first time) in the
@@ -91,6 +95,7 @@ public:
 private:
     friend struct EngineAccess;
     friend class Scene;
+    friend class Component;
     explicit GameObject(std::string name);
     static void BeginInstantiate();
     static void EndInstantiate();
@@ -194,6 +199,30 @@ T* GameObject::GetComponentInParent() const {
         go = go->ParentObject();
     }
     return nullptr;
+}
+
+// The first component of type T (enabled or not) on an object active in the hierarchy of the
+// loaded scenes; nullptr if none. Linear in the number of components: not for per-frame use.
+template <class T>
+T* FindObjectOfType() {
+    T* found = nullptr;
+    GameObject::ForEachActive([&](GameObject* go) {
+        found = go->GetComponent<T>();
+        return found == nullptr;
+    });
+    return found;
+}
+
+template <class T>
+std::vector<T*> FindObjectsOfType() {
+    std::vector<T*> out;
+    GameObject::ForEachActive([&](GameObject* go) {
+        for (const auto& c : go->components()) {
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        }
+        return true;
+    });
+    return out;
 }
 
 template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }

@@ -13,6 +13,9 @@ public:
         std::uint32_t s0, s1, s2, s3;
     };
 
+    // The seed of the state at start-up and after Engine::ResetForTests.
+    static constexpr std::uint32_t kDefaultSeed = 0x5EEDu;
+
     static void InitState(std::uint32_t seed);
     static State state();
     static void SetState(State s);
