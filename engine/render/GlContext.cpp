@@ -15,7 +15,7 @@ bool NoDisplay() {
 
 std::unique_ptr<GlContext> GlContext::Create(const Options& options, std::string* error) {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    if ((!chosen || !*chosen) && NoDisplay()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (options.offscreen || ((!chosen || !*chosen) && NoDisplay())) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", options.offscreen ? SDL_HINT_OVERRIDE : SDL_HINT_NORMAL);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("SDL video init failed: ") + SDL_GetError();
         return nullptr;

@@ -19,6 +19,7 @@ public:
         bool visible = true;    // false: a hidden window (still has a default framebuffer)
         bool resizable = true;
         bool vsync = true;
+        bool offscreen = false;  // force SDL's offscreen driver even when a display exists
     };
 
     class Key {  // lets only Create construct one (through make_unique)

@@ -1,0 +1,128 @@
+#include "engine/render/WindowedRunner.h"
+
+#include <SDL2/SDL.h>
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/SdlInput.h"
+#include "engine/render/GlContext.h"
+#include "engine/render/GlRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
+
+bool WindowedRunner::ParseSize(std::string_view text, int& width, int& height) {
+    auto x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return false;
+    int w = 0, h = 0;
+    auto a = text.substr(0, x), b = text.substr(x + 1);
+    auto ra = std::from_chars(a.data(), a.data() + a.size(), w);
+    auto rb = std::from_chars(b.data(), b.data() + b.size(), h);
+    if (ra.ec != std::errc() || ra.ptr != a.data() + a.size() || rb.ec != std::errc() || rb.ptr != b.data() + b.size())
+        return false;
+    if (w < 64 || h < 64 || w > 8192 || h > 8192) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+namespace {
+void UpdateSizes(GlContext& ctx, SdlInput& input) {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(ctx.window(), &ww, &wh);
+    ctx.DrawableSize(dw, dh);
+    input.SetSizes(ww, wh, dw, dh);
+    Screen::SetSize(dw, dh);
+}
+
+void SetPaused(bool paused) {
+    if (paused == Engine::applicationPaused()) return;
+    if (paused) Input::InjectReleaseAll();  // a drag must not stay held while we are away
+    Engine::SetApplicationFocused(!paused);
+    Engine::SetApplicationPaused(paused);
+}
+}  // namespace
+
+WindowedRunner::Result WindowedRunner::Run(const Options& options) {
+    Result result;
+    GlContext::Options co;
+    co.width = options.width;
+    co.height = options.height;
+    co.title = options.title;
+    co.visible = !options.offscreen;
+    co.vsync = options.vsync && options.screenshotPath.empty();
+    co.offscreen = options.offscreen;
+    std::unique_ptr<GlContext> context = GlContext::Create(co, &result.error);
+    if (!context) return result;
+    GlRenderer::Options ro;
+    ro.msaaSamples = context->isOffscreen() ? 0 : options.msaaSamples;
+    std::unique_ptr<GlRenderer> renderer = GlRenderer::Create(*context, ro, &result.error);
+    if (!renderer) return result;
+    std::fprintf(stderr, "renderer: %s%s\n", context->description().c_str(), context->isOffscreen() ? " (offscreen)" : "");
+
+    SdlInput sdlInput;
+    UpdateSizes(*context, sdlInput);
+    if (!Engine::GetSystem<InputSystem>()) Engine::AddSystem(std::make_unique<InputSystem>(), InputSystem::kOrder);
+    GlRenderer* gl = renderer.get();
+    RenderSystem* renderSystem =
+        Engine::AddSystem(std::make_unique<RenderSystem>(*renderer, [gl] { gl->Present(); }), RenderSystem::kOrder);
+
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    result.reason = StopReason::Quit;
+    for (;;) {
+        if (options.stop && options.stop->load()) {
+            result.reason = StopReason::StopFlag;
+            break;
+        }
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) {
+                Engine::Quit();
+            } else if (e.type == SDL_WINDOWEVENT) {
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_MINIMIZED: SetPaused(true); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_RESTORED: SetPaused(false); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED: UpdateSizes(*context, sdlInput); break;
+                    case SDL_WINDOWEVENT_CLOSE: Engine::Quit(); break;
+                    default: break;
+                }
+            } else {
+                sdlInput.ProcessEvent(e);
+            }
+        }
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = static_cast<double>(now - last) / freq;
+        last = now;
+        if (!Engine::Tick(dt)) {
+            result.reason = StopReason::Quit;
+            break;
+        }
+        ++result.frames;
+        if (options.frames >= 0 && result.frames >= options.frames) {
+            result.reason = StopReason::FrameLimit;
+            break;
+        }
+        // A minimised window presents nothing; do not spin a core meanwhile.
+        if (SDL_GetWindowFlags(context->window()) & SDL_WINDOW_MINIMIZED) SDL_Delay(16);
+    }
+    if (!options.screenshotPath.empty()) {
+        std::string error;
+        if (renderer->CaptureToPng(options.screenshotPath, &error)) {
+            std::fprintf(stderr, "screenshot: %s (%d x %d) after %lld frames\n", options.screenshotPath.string().c_str(),
+                         renderer->width(), renderer->height(), static_cast<long long>(result.frames));
+        } else {
+            result.reason = StopReason::Error;
+            result.error = "screenshot failed: " + error;
+        }
+    }
+    Engine::RemoveSystem(renderSystem);  // it holds a reference to the renderer freed below
+    return result;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// Runs the frame loop in an SDL window with an OpenGL renderer: real dt per frame, SDL events
+// into Input, focus loss or minimising -> Engine::SetApplicationPaused(true) (and touches
+// cancelled), focus regained -> SetApplicationPaused(false), closing the window -> Engine::Quit().
+// Registers a RenderSystem (and an InputSystem unless one exists) for the run and removes the
+// render system again before returning. With `offscreen` (or no display at all) it renders with
+// SDL's offscreen driver, so `--screenshot FILE --frames N` works in CI without an X server.
+// Does not call Engine::Shutdown (the caller decides when the run is over). Main thread only.
+class WindowedRunner {
+public:
+    struct Options {
+        int width = 540;    // window size; portrait by default, any size works
+        int height = 960;
+        std::string title = "Sinkhole";
+        std::filesystem::path screenshotPath;  // empty: no screenshot
+        std::int64_t frames = -1;   // stop after this many frames (the screenshot is taken after the last); < 0: no limit
+        bool offscreen = false;     // force the offscreen driver (no window shown)
+        bool vsync = true;
+        int msaaSamples = 4;        // multisampling in a visible window; the offscreen path uses none
+        const std::atomic<bool>* stop = nullptr;  // stop when it becomes true (SIGINT handler)
+    };
+    enum class StopReason { FrameLimit, Quit, StopFlag, Error };
+    struct Result {
+        StopReason reason = StopReason::Error;
+        std::int64_t frames = 0;
+        std::string error;  // why the window, context or screenshot failed
+        bool ok() const { return reason != StopReason::Error; }
+    };
+
+    static Result Run(const Options& options);
+
+    // Parses "WxH" (e.g. "540x960"), each side 64..8192. False (sizes untouched) otherwise.
+    static bool ParseSize(std::string_view text, int& width, int& height);
+};
