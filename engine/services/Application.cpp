@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/services/ServiceLog.h"
+#include "engine/core/Debug.h"
 
 #ifndef SINKHOLE_VERSION_NAME
 #define SINKHOLE_VERSION_NAME "1.0.0"
@@ -66,7 +66,7 @@ std::string_view Env(const char* name) {
 void EnsureFolder(const std::string& path) {
     std::error_code ec;
     fs::create_directories(path, ec);
-    if (ec) services_detail::LogError("Application: cannot create data folder " + path + ": " + ec.message());
+    if (ec) Debug::LogError("Application: cannot create data folder " + path + ": " + ec.message());
 }
 
 std::string DefaultPersistentDataPath() {
@@ -110,7 +110,7 @@ bool SpawnOpener(const std::string& url) {
     const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        services_detail::LogError("Application.OpenURL: cannot start xdg-open: " +
+        Debug::LogError("Application.OpenURL: cannot start xdg-open: " +
                                   std::string(std::strerror(rc)));
         return false;
     }
@@ -348,7 +348,7 @@ bool Application::OpenURL(std::string_view url) {
                 shown += c;
             }
         }
-        services_detail::LogWarning("Application.OpenURL: refused \"" + shown +
+        Debug::LogWarning("Application.OpenURL: refused \"" + shown +
                                     "\" (only http, https, mailto and market addresses are opened)");
         return false;
     }

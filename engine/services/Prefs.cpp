@@ -17,7 +17,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/services/Application.h"
-#include "engine/services/ServiceLog.h"
+#include "engine/core/Debug.h"
 
 namespace fs = std::filesystem;
 
@@ -110,7 +110,7 @@ void PrefsStore::Load() {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         // Not readable (permissions): leave it in place, it is not damaged.
-        services_detail::LogWarning("Prefs: cannot read " + path.string() + ": " + ErrnoText() +
+        Debug::LogWarning("Prefs: cannot read " + path.string() + ": " + ErrnoText() +
                                     "; starting with no stored values");
         return;
     }
@@ -153,11 +153,11 @@ void PrefsStore::KeepDamagedFile(const std::string& why) {
     for (int n = 2; fs::exists(aside, ec) && n < 1000; ++n) aside = base + "-" + std::to_string(n);
     fs::rename(path, aside, ec);
     if (ec) {
-        services_detail::LogError("Prefs: " + path.string() + " is damaged (" + why +
+        Debug::LogError("Prefs: " + path.string() + " is damaged (" + why +
                                   ") and could not be moved aside: " + ec.message() +
                                   "; starting with no stored values");
     } else {
-        services_detail::LogError("Prefs: " + path.string() + " is damaged (" + why +
+        Debug::LogError("Prefs: " + path.string() + " is damaged (" + why +
                                   "); kept as " + aside.string());
     }
 }
@@ -179,7 +179,7 @@ bool PrefsStore::Save() {
 
     const fs::path path = filePath();
     auto fail = [&](const std::string& what) {
-        services_detail::LogError("Prefs: saving " + path.string() + " failed: " + what);
+        Debug::LogError("Prefs: saving " + path.string() + " failed: " + what);
         return false;
     };
 

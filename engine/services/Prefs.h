@@ -16,7 +16,7 @@
 // Save() is atomic and durable: the new content goes to a temporary file in the same folder,
 // which is flushed to disk, renamed over prefs.json, and the folder itself is flushed; a crash
 // at any point leaves either the old file or the new one. A damaged file found on load is
-// renamed aside (prefs.json.damaged-YYYYMMDD-HHMMSS), reported on stderr, and the store starts
+// renamed aside (prefs.json.damaged-YYYYMMDD-HHMMSS, UTC), reported with Debug::LogError, and the store starts
 // empty, so the next Save() does not destroy what might be recovered from it.
 class PrefsStore {
 public:
@@ -36,8 +36,8 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
-    // Writes the file when anything changed since the last load or save. False (with a line on
-    // stderr) when writing failed; the values stay in memory and a later Save() tries again.
+    // Writes the file when anything changed since the last load or save. False (with a Debug::LogError
+    // line) when writing failed; the values stay in memory and a later Save() tries again.
     bool Save();
 
     const std::filesystem::path& folder() const { return folder_; }

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/core/Engine.h"
+#include "engine/core/EngineSystem.h"
 #include "engine/services/Application.h"
 
 namespace webrequest_detail {
@@ -216,14 +218,9 @@ public:
         }
     }
 
-    bool WaitAndPump(std::chrono::milliseconds maxWait) {
-        {
-            std::unique_lock lock(mutex_);
-            doneCv_.wait_for(lock, maxWait, [&] { return !completed_.empty(); });
-            if (completed_.empty()) return false;
-        }
-        Pump();
-        return true;
+    bool WaitForFinished(std::chrono::milliseconds maxWait) {
+        std::unique_lock lock(mutex_);
+        return doneCv_.wait_for(lock, maxWait, [&] { return !completed_.empty(); });
     }
 
     std::size_t pending() const { return pending_; }
@@ -366,6 +363,21 @@ using webrequest_detail::Driver;
 using webrequest_detail::Transfer;
 
 namespace {
+
+// Delivers finished transfers once per frame, after the fixed steps and before Update, so a
+// routine waiting on a request resumes in the same frame's routine pass.
+class WebRequestPump final : public EngineSystem {
+public:
+    WebRequestPump() { installed() = true; }
+    ~WebRequestPump() override { installed() = false; }
+    void BeforeUpdate() override { WebRequest::Pump(); }
+    // Main thread only, like the engine's system list.
+    static bool& installed() {
+        static bool value = false;
+        return value;
+    }
+};
+
 std::string& DefaultCaFile() {
     static std::string path;
     return path;
@@ -408,6 +420,7 @@ void WebRequest::SendWebRequest() {
     t->caFile = caFile_;
     t->decodePicture = decodePicture_;
     transfer_ = t;
+    InstallFramePump();
     Driver::Get().Start(std::move(t));
 }
 
@@ -457,8 +470,18 @@ const Image& WebRequest::image() const {
 
 void WebRequest::Pump() { Driver::Get().Pump(); }
 
+void WebRequest::InstallFramePump() {
+    if (!WebRequestPump::installed()) Engine::AddSystem(std::make_unique<WebRequestPump>(), -50);
+}
+
+bool WebRequest::WaitForFinished(std::chrono::milliseconds maxWait) {
+    return Driver::Get().WaitForFinished(maxWait);
+}
+
 bool WebRequest::WaitAndPump(std::chrono::milliseconds maxWait) {
-    return Driver::Get().WaitAndPump(maxWait);
+    if (!WaitForFinished(maxWait)) return false;
+    Pump();
+    return true;
 }
 
 void WebRequest::SetDefaultCaFile(std::string path) { DefaultCaFile() = std::move(path); }

@@ -25,8 +25,8 @@ struct Transfer;
 //   if (request->result() == WebRequest::Result::Success) Use(request->text());
 //
 // The transfer runs on the process's single web worker thread and never blocks the main thread.
-// Its outcome becomes visible only at a frame pump (WebRequest::Pump(), called once per frame by
-// the frame loop): until then isDone() is false and result() is InProgress. Destroying a request
+// Its outcome becomes visible only at a frame pump (WebRequest::Pump(), run once per frame by the
+// frame loop before Update): until then isDone() is false and result() is InProgress. Destroying a request
 // (or Abort()) stops its transfer.
 //
 // Threads: a request shares one Transfer record with the worker. The worker alone touches the
@@ -85,12 +85,18 @@ public:
     // The body decoded as a picture, once; a failed Image (error() says why) when it is not.
     const Image& image() const;
 
-    // Delivers finished transfers to their requests. The frame loop calls it once per frame;
-    // main thread only.
+    // Delivers finished transfers to their requests. Main thread only. The frame loop does it
+    // once per frame through an engine system that the first SendWebRequest installs (again
+    // after Engine::ResetForTests); call it directly only where no frame loop runs.
     static void Pump();
+    // Installs that engine system now (the app may call it at start-up); idempotent.
+    static void InstallFramePump();
     // Blocks up to `maxWait` until some transfer has finished, then pumps. For tools and tests
     // that have no frame loop; returns whether anything was delivered.
     static bool WaitAndPump(std::chrono::milliseconds maxWait);
+    // Blocks up to `maxWait` until some finished transfer waits for delivery, without
+    // delivering it (a headless loop waits here, then ticks a frame).
+    static bool WaitForFinished(std::chrono::milliseconds maxWait);
     // Sets the CA file that new requests start with ("" for the system store).
     static void SetDefaultCaFile(std::string path);
     // Number of started transfers not yet delivered.

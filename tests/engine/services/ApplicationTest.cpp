@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/core/Debug.h"
+
 namespace {
 
 // Restores one environment variable when the test ends.
@@ -133,9 +135,8 @@ TEST(ApplicationOpenURL, OnlyWebMailAndStoreAddressesAreHandedOver) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         launched.clear();
-        ::testing::internal::CaptureStderr();
+        Debug::Capture log;
         const bool opened = Application::OpenURL(c.url);
-        const std::string log = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(Application::ResolveOpenURL(c.url), c.launched);
         if (c.launched) {
             EXPECT_TRUE(opened);
@@ -143,7 +144,7 @@ TEST(ApplicationOpenURL, OnlyWebMailAndStoreAddressesAreHandedOver) {
         } else {
             EXPECT_FALSE(opened);
             EXPECT_TRUE(launched.empty());
-            EXPECT_THAT(log, ::testing::HasSubstr("refused"));
+            EXPECT_TRUE(log.Contains(Debug::Level::Warning, "refused"));
         }
     }
     launched.clear();

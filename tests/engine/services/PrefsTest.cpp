@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Debug.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -161,10 +163,9 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
         fs::create_directories(folder);
         WriteRaw(content);
 
-        ::testing::internal::CaptureStderr();
+        Debug::Capture log;
         PrefsStore store(folder);
-        const std::string log = ::testing::internal::GetCapturedStderr();
-        EXPECT_THAT(log, ::testing::HasSubstr((folder / "prefs.json").string()));
+        EXPECT_TRUE(log.Contains(Debug::Level::Error, (folder / "prefs.json").string()));
         EXPECT_FALSE(store.HasKey("n"));
         EXPECT_FALSE(store.HasKey("a"));
 
@@ -186,10 +187,9 @@ TEST_F(PrefsTest, UnsupportedValuesAreDroppedAndTheOriginalKept) {
         R"({"ok": 5, "text": "t", "too_big": 2147483648, "too_small": -2147483649,
             "fraction": 1.5, "flag": true, "list": [1], "min": -2147483648})";
     WriteRaw(original);
-    ::testing::internal::CaptureStderr();
+    Debug::Capture log;
     PrefsStore store(folder);
-    const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_THAT(log, ::testing::HasSubstr("too_big"));
+    EXPECT_TRUE(log.Contains(Debug::Level::Error, "too_big"));
     EXPECT_EQ(store.GetInt("ok"), 5);
     EXPECT_EQ(store.GetString("text"), "t");
     EXPECT_EQ(store.GetInt("min"), std::numeric_limits<std::int32_t>::min());
@@ -211,9 +211,9 @@ TEST_F(PrefsTest, FailedSaveKeepsValuesInMemoryAndReportsFalse) {
     std::ofstream(folder / "blocker") << "x";
     PrefsStore store(folder / "blocker" / "inside");
     store.SetInt("n", 1);
-    ::testing::internal::CaptureStderr();
+    Debug::Capture log;
     EXPECT_FALSE(store.Save());
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("blocker"));
+    EXPECT_TRUE(log.Contains(Debug::Level::Error, "blocker"));
     EXPECT_EQ(store.GetInt("n"), 1);
     EXPECT_TRUE(store.dirty());
 }

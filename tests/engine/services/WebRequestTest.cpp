@@ -7,6 +7,9 @@
 #include <fstream>
 
 #include "LoopbackServer.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 
 namespace fs = std::filesystem;
 using Result = WebRequest::Result;
@@ -253,4 +256,35 @@ TEST(WebRequestHttps, SelfSignedServerNeedsItsCaFile) {
         EXPECT_NE(untrusted->error().find("SSL"), std::string::npos) << untrusted->error();
     }
     fs::remove_all(folder);
+}
+
+namespace {
+class Fetcher : public Behaviour {
+public:
+    std::string text;
+    Routine Fetch(std::string url) {
+        auto request = WebRequest::Get(std::move(url));
+        request->SetTimeout(2);
+        request->SendWebRequest();
+        co_await *request;
+        text = request->text();
+        done = true;
+    }
+    bool done = false;
+};
+}  // namespace
+
+// Without any manual pump: the frame loop delivers, the routine resumes.
+TEST_F(WebRequestHttp, RoutineAwaitsARequestThroughTheFrameLoop) {
+    Engine::ResetForTests();
+    auto* fetcher = GameObject::Create("Fetcher")->AddComponent<Fetcher>();
+    fetcher->StartCoroutine(fetcher->Fetch(server.url("/text")));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fetcher->done && std::chrono::steady_clock::now() < deadline) {
+        WebRequest::WaitForFinished(std::chrono::milliseconds(100));
+        Engine::Tick(1.0 / 60.0);
+    }
+    EXPECT_TRUE(fetcher->done);
+    EXPECT_EQ(fetcher->text, "hello 你好");
+    Engine::ResetForTests();
 }
