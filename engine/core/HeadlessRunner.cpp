@@ -8,7 +8,7 @@ HeadlessRunner::Result HeadlessRunner::Run(const Options& options) {
     auto stopped = [&] { return options.stop && options.stop->load(std::memory_order_relaxed); };
     while (true) {
         if (options.maxFrames >= 0 && frames >= options.maxFrames) return {StopReason::FrameLimit, frames};
-        if (options.maxGameSeconds >= 0.0 && Time::timeAsDouble() >= options.maxGameSeconds) {
+        if (options.maxGameSeconds >= 0.0 && Time::timeAsDouble() + 1e-9 >= options.maxGameSeconds) {
             return {StopReason::GameTimeLimit, frames};
         }
         if (stopped()) return {StopReason::StopFlag, frames};

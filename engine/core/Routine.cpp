@@ -100,8 +100,9 @@ void EngineAccess::RunFramePass() {
         bool ready = false;
         switch (st->wait.kind) {
             case WaitKind::NextFrame: ready = true; break;
-            case WaitKind::Seconds: ready = s.time >= st->until; break;
-            case WaitKind::SecondsRealtime: ready = s.unscaledTime >= st->until; break;
+            // The tolerance absorbs rounding of summed frame times (30 frames of 1/60 s = 0.5 s).
+            case WaitKind::Seconds: ready = s.time + 1e-9 >= st->until; break;
+            case WaitKind::SecondsRealtime: ready = s.unscaledTime + 1e-9 >= st->until; break;
             case WaitKind::Condition: {
                 bool keep = true;
                 try {
