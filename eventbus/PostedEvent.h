@@ -36,6 +36,19 @@ public:
         return Share(std::make_shared<Value>(std::forward<E>(event)));
     }
 
+    // Share for a std::shared_ptr, Copy for any other object, the same PostedEvent for one.
+    template <class E>
+    static PostedEvent From(E&& event) {
+        using Value = std::remove_cvref_t<E>;
+        if constexpr (std::is_same_v<Value, PostedEvent>) {
+            return event;
+        } else if constexpr (IsSharedPtr<Value>::value) {
+            return Share(std::forward<E>(event));
+        } else {
+            return Copy(std::forward<E>(event));
+        }
+    }
+
     // Refers to `event` without owning it; valid only while the caller keeps it alive.
     template <class E>
     static PostedEvent Borrow(const E& event) {
@@ -54,6 +67,11 @@ public:
 
 private:
     PostedEvent(std::shared_ptr<const void> object, std::type_index type) : object_(std::move(object)), type_(type) {}
+
+    template <class T>
+    struct IsSharedPtr : std::false_type {};
+    template <class T>
+    struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
 
     template <class E>
     static const void* MostDerived(const E* event) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include <spdlog/spdlog.h>
+#include "engine/core/Debug.h"
 
 WorkerPool::WorkerPool(std::size_t maxThreads) : maxThreads_(std::max<std::size_t>(1, maxThreads)) {}
 
@@ -74,9 +74,9 @@ void WorkerPool::Run() {
         try {
             task();
         } catch (const std::exception& e) {
-            spdlog::error("WorkerPool: background task failed: {}", e.what());
+            Debug::LogError("WorkerPool: background task failed: {}", std::string(e.what()));
         } catch (...) {
-            spdlog::error("WorkerPool: background task failed with a non-standard exception");
+            Debug::LogError("WorkerPool: background task failed with a non-standard exception");
         }
         lock.lock();
         --runningTasks_;
