@@ -101,11 +101,12 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = static_cast<double>(now - last) / freq;
         last = now;
-        if (!Engine::Tick(dt)) {
+        const bool goOn = Engine::Tick(dt);
+        ++result.frames;  // the frame ran, even when it asked to quit
+        if (!goOn) {
             result.reason = StopReason::Quit;
             break;
         }
-        ++result.frames;
         if (options.frames >= 0 && result.frames >= options.frames) {
             result.reason = StopReason::FrameLimit;
             break;
