@@ -1,12 +1,9 @@
 #include "game/levels/LevelsDatabase.h"
 
-#include <random>
+#include "engine/core/Random.h"
 
 namespace {
-int DefaultRandomIndex(int count) {
-    static std::mt19937 generator{std::random_device{}()};
-    return std::uniform_int_distribution<int>(0, count - 1)(generator);
-}
+int DefaultRandomIndex(int count) { return Random::Range(0, count); }
 }  // namespace
 
 const Level* LevelsDatabase::GetLevelByNumber(int number) const {
