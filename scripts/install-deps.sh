@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libpugixml-dev
   libcurl4-openssl-dev libssl-dev ca-certificates
   libfmt-dev libspdlog-dev libcli11-dev libhowardhinnant-date-dev tzdata
-  libstb-dev fonts-dejavu-core
+  libstb-dev fonts-dejavu-core fonts-wqy-microhei
   libgtest-dev libgmock-dev googletest libbenchmark-dev libboost-dev
   python3 openssl
 )

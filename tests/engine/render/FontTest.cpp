@@ -50,6 +50,18 @@ TEST(Font, LayoutGivesGlyphQuadsAndAdvances) {
     EXPECT_GT(font->MeasureText("\xEE\x80\x80", 32), 0.0f);  // U+E000, private use
 }
 
+// The game's texts are Chinese; with a CJK fallback font installed they draw as real glyphs.
+TEST(Font, ChineseTextUsesTheFallbackFont) {
+    auto files = Font::DefaultFontFiles();
+    if (files.size() < 2) GTEST_SKIP() << "no CJK font installed (scripts/install-deps.sh adds fonts-wqy-microhei)";
+    auto font = Font::Load(files);
+    ASSERT_TRUE(font);
+    std::vector<Quad2D> quads;
+    float w = font->Layout("\xE5\x85\xB3\xE5\x8D\xA1", {0, 0}, 40, Color::white(), quads);  // 关卡
+    EXPECT_EQ(quads.size(), 2u);
+    EXPECT_GT(w, 60.0f);  // CJK glyphs are about one em wide
+}
+
 TEST(Font, MissingFileIsAClearError) {
     std::string error;
     EXPECT_FALSE(Font::Load({"/nonexistent/font.ttf"}, &error));
