@@ -1,0 +1,50 @@
+#include "app/AppOptions.h"
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+std::string DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/sinkhole";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/sinkhole";
+    return "sinkhole-data";
+}
+
+namespace {
+// A validator with a message that says what to write instead.
+CLI::Validator NonNegative(const char* what) {
+    return CLI::Validator(
+        [what](std::string& value) -> std::string {
+            try {
+                std::size_t used = 0;
+                double v = std::stod(value, &used);
+                if (used == value.size() && v >= 0.0) return {};
+            } catch (const std::exception&) {
+            }
+            return std::string("expected ") + what + " (0 or more), got '" + value + "'";
+        },
+        "");
+}
+}  // namespace
+
+std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
+    CLI::App cli{"Sinkhole: steer a hole, swallow the playground."};
+    options.dataDir = DefaultDataDir();
+    cli.add_flag("--headless", options.headless, "Run without a window (automatic when no display is found)");
+    cli.add_flag("--autoplay", options.autoplay, "Let a simulated player play");
+    cli.add_option("--data-dir", options.dataDir, "Folder for preferences, caches and analytics files")
+        ->capture_default_str();
+    cli.add_option("--seed", options.seed, "Seed of the game's random numbers");
+    cli.add_option("--frames", options.frames, "Stop after this many frames")->check(NonNegative("a whole number of frames"));
+    cli.add_option("--max-seconds", options.maxSeconds, "Stop after this many seconds of game time")
+        ->check(NonNegative("a number of seconds"));
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int status = cli.exit(e);  // prints the help, or the error with a hint
+        return status == 0 ? 0 : 2;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The command line of the sinkhole executable. One field per option; add new ones here and in
+// ParseAppOptions (one line each).
+struct AppOptions {
+    bool headless = false;         // --headless: no window; also when no display is found
+    bool autoplay = false;         // --autoplay: a simulated player (scripts/run.sh passes it)
+    std::string dataDir;           // --data-dir: prefs, caches, analytics files
+    std::optional<std::uint32_t> seed;  // --seed: the global random state
+    std::int64_t frames = -1;      // --frames: stop after this many frames (< 0: no limit)
+    double maxSeconds = -1.0;      // --max-seconds: stop after this much game time (< 0: no limit)
+};
+
+// $XDG_DATA_HOME/sinkhole, else ~/.local/share/sinkhole (./sinkhole-data without a home).
+std::string DefaultDataDir();
+
+// Parses argv into `options`. Returns an exit status when the program should end now (0 after
+// --help, 2 after a bad command line, with the message printed), std::nullopt to go on.
+std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options);
