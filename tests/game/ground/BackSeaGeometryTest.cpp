@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/PerlinNoise.h"
+#include "game/ground/BackSeaGeometry.h"
+
+namespace {
+
+TEST(BackSeaGeometryTest, DefaultLatticeHas1566FlatVertices) {
+    const Mesh sea = BackSeaGeometry::BuildLattice({10, 30}, 1.5f);
+    EXPECT_EQ(sea.vertices.size(), 1566u);
+    EXPECT_EQ(sea.triangles.size(), 1566u);  // 522 triangles, no vertex shared
+    const float e = 1.5f;
+    for (size_t t = 0; t < sea.triangles.size(); t += 3) {
+        const Vector3 a = sea.vertices[static_cast<size_t>(sea.triangles[t])];
+        const Vector3 b = sea.vertices[static_cast<size_t>(sea.triangles[t + 1])];
+        const Vector3 c = sea.vertices[static_cast<size_t>(sea.triangles[t + 2])];
+        EXPECT_NEAR((b - a).magnitude(), e, 1e-4f) << t;
+        EXPECT_NEAR((c - b).magnitude(), e, 1e-4f) << t;
+        EXPECT_NEAR((a - c).magnitude(), e, 1e-4f) << t;
+        EXPECT_GT(Vector3::Cross(b - a, c - a).y, 0.0f) << t;  // clockwise from above
+    }
+    // Rows alternate their start between x = 0 and x = e/2.
+    EXPECT_EQ(sea.vertices[0].x, 0.0f);
+    EXPECT_NEAR(sea.vertices[9 * 6].x, e / 2, 1e-5f);
+}
+
+TEST(BackSeaGeometryTest, DegenerateSizesGiveEmptyMeshes) {
+    const Vector2 sizes[] = {{1, 1}, {1, 30}, {10, 1}, {0, 0}, {-3, 5}};
+    for (Vector2 s : sizes) {
+        const Mesh sea = BackSeaGeometry::BuildLattice(s, 1.5f);
+        EXPECT_TRUE(sea.vertices.empty()) << s.x << "x" << s.y;
+        EXPECT_TRUE(sea.triangles.empty());
+    }
+    EXPECT_EQ(BackSeaGeometry::BuildLattice({2, 2}, 1.0f).vertices.size(), 6u);
+}
+
+TEST(BackSeaGeometryTest, AnimationStaysWithinItsBounds) {
+    struct Case {
+        float scale;
+    };
+    for (Case c : {Case{0.0f}, Case{0.4f}, Case{2.0f}}) {
+        Mesh sea = BackSeaGeometry::BuildLattice({10, 30}, 1.5f);
+        const std::vector<Vector3> rest = sea.vertices;
+        float offset = 0;
+        bool slid = false;
+        for (int frame = 0; frame < 120; ++frame) {
+            offset += 0.25f / 60.0f;
+            BackSeaGeometry::AnimateFrame(sea, rest, offset, 0.35f, c.scale, &Mathf::PerlinNoise);
+            for (size_t i = 0; i < rest.size(); ++i) {
+                const Vector3 v = sea.vertices[i];
+                const float n = v.x - rest[i].x;
+                EXPECT_NEAR(rest[i].z - v.z, n, 1e-4f);  // slides along (1, 0, -1)
+                ASSERT_GE(n, -0.05f) << i;
+                ASSERT_LE(n, 0.65f) << i;
+                ASSERT_GE(v.y, -0.05f * c.scale - 1e-6f);
+                ASSERT_LE(v.y, 1.05f * c.scale + 1e-6f);
+                if (c.scale == 0.0f) {
+                    ASSERT_EQ(v.y, 0.0f);
+                }
+                slid = slid || std::fabs(n) > 1e-3f;
+            }
+        }
+        EXPECT_TRUE(slid);
+        EXPECT_EQ(sea.normals.size(), rest.size());
+    }
+}
+
+}  // namespace
