@@ -1,0 +1,55 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace SandboxAds {
+
+// The sandbox network's event queue: tasks due at a wall-clock millisecond (Clock::Get()).
+//  - Threaded: a worker thread (the "SDK thread") runs each task when the clock reaches it. It
+//    re-reads the clock at least every 10 ms of real time, so a manual or virtual clock that jumps
+//    is noticed.
+//  - Stepped: nothing runs until RunDue(now), which runs on the caller's thread every task due at
+//    or before now, in due order and, for equal times, in the order they were posted (including
+//    tasks posted meanwhile that are already due).
+// Threads: Post, Pending and Clear may be called from any thread; queue_, nextSeq_ and stopping_
+// are guarded by mutex_. Tasks run outside the lock.
+class AdScheduler {
+public:
+    enum class Mode { Threaded, Stepped };
+
+    explicit AdScheduler(Mode mode);
+    ~AdScheduler();
+    AdScheduler(const AdScheduler&) = delete;
+    AdScheduler& operator=(const AdScheduler&) = delete;
+
+    [[nodiscard]] Mode GetMode() const { return mode_; }
+    void Post(std::int64_t dueMillis, std::function<void()> task);
+    // Stepped mode; in threaded mode does nothing and returns 0. Returns the number of tasks run.
+    std::size_t RunDue(std::int64_t nowMillis);
+    [[nodiscard]] std::size_t Pending() const;
+    void Clear();
+
+    // True on a scheduler's worker thread.
+    [[nodiscard]] static bool OnSdkThread();
+
+private:
+    void WorkerLoop();
+    bool PopDue(std::int64_t nowMillis, std::function<void()>& task);
+
+    const Mode mode_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::map<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> queue_;  // (due, seq)
+    std::uint64_t nextSeq_ = 0;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+}  // namespace SandboxAds
