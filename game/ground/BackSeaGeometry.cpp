@@ -63,7 +63,19 @@ void AnimateFrame(Mesh& mesh, const std::vector<Vector3>& initialVertsPos, float
         const float n = 0.6f * noise(sx - slide, sz - slide);
         v[i] = Vector3{p[i].x + n, y, p[i].z - n};
     }
-    mesh.RecalculateNormals();
+    // No vertex is shared, so each vertex's normal is its own triangle's face normal: one cross
+    // product per triangle instead of the general accumulate-and-normalise pass.
+    mesh.normals.resize(mesh.vertices.size());
+    Vector3* normals = mesh.normals.data();
+    const int* tris = mesh.triangles.data();
+    for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
+        const int a = tris[t], b = tris[t + 1], c = tris[t + 2];
+        const Vector3 n = Vector3::Cross(v[b] - v[a], v[c] - v[a]).normalized();
+        normals[a] = n;
+        normals[b] = n;
+        normals[c] = n;
+    }
+    mesh.MarkChanged();
 }
 
 }  // namespace BackSeaGeometry

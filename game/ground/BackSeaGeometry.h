@@ -20,7 +20,8 @@ Mesh BuildLattice(Vector2 backSeaSize, float seaEdgeSize);
 
 // One animation frame. For every vertex v (current, already animated) with rest position p:
 // y = noise(s v.x + offset, s v.z + offset) * seaSmoothScale, n = 0.6 noise(s v.x - 0.3 offset,
-// s v.z - 0.3 offset), new position (p.x + n, y, p.z - n). Normals are recalculated.
+// s v.z - 0.3 offset), new position (p.x + n, y, p.z - n). Normals are recalculated (flat: the
+// lattice shares no vertex).
 // Vertices beyond `initialVertsPos` are left alone.
 void AnimateFrame(Mesh& mesh, const std::vector<Vector3>& initialVertsPos, float offset, float seaSmooth,
                   float seaSmoothScale, Noise2D noise);
