@@ -92,6 +92,7 @@ struct EngineState {
     std::unordered_map<std::uint64_t, RoutineState*> routineById;
     std::uint64_t nextRoutineId = 0;
     std::uint64_t passTick = 0;
+    int waiting[7] = {};  // suspended routines per WaitKind, so passes with none are skipped
     bool routineFinishedSinceCompact = false;
 
     // ---- systems ----

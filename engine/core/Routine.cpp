@@ -10,6 +10,7 @@ void routine_detail::Suspend(RoutineState* state, WaitSpec&& wait) {
     if (!state) return;
     EngineState& s = S();
     state->wait = std::move(wait);
+    ++s.waiting[static_cast<int>(state->wait.kind)];
     state->waitFrame = s.frameCount;
     state->waitTick = s.passTick;
     if (state->wait.kind == WaitKind::Seconds) state->until = Time::timeAsDouble() + state->wait.seconds;
@@ -46,9 +47,18 @@ bool Coroutine::isDone() const {
 
 // ---- scheduler ----
 
+namespace {
+void ClearWait(RoutineState* st) {
+    if (st->wait.kind == WaitKind::None) return;
+    --S().waiting[static_cast<int>(st->wait.kind)];
+    st->wait.kind = WaitKind::None;
+    st->wait.keepWaiting = nullptr;
+}
+}  // namespace
+
 // Resumes the innermost frame; the routine runs until its next suspension or its end.
 void EngineAccess::Step(RoutineState* st) {
-    st->wait = WaitSpec{};
+    ClearWait(st);
     st->running = true;
     st->current.resume();
     st->running = false;
@@ -67,7 +77,7 @@ void EngineAccess::Finish(RoutineState* st) {
     s.routineFinishedSinceCompact = true;
     Routine::Handle top = std::exchange(st->top, {});
     st->current = {};
-    st->wait = WaitSpec{};
+    ClearWait(st);
     if (top) top.destroy();
 }
 
@@ -93,6 +103,11 @@ void EngineAccess::StopAllRoutines(Behaviour* b) {
 void EngineAccess::RunFramePass() {
     EngineState& s = S();
     ++s.passTick;
+    if (s.waiting[static_cast<int>(WaitKind::NextFrame)] + s.waiting[static_cast<int>(WaitKind::Seconds)] +
+            s.waiting[static_cast<int>(WaitKind::SecondsRealtime)] + s.waiting[static_cast<int>(WaitKind::Condition)] ==
+        0) {
+        return;
+    }
     std::size_t n = s.routines.size();
     for (std::size_t i = 0; i < n; ++i) {
         RoutineState* st = s.routines[i].get();
@@ -104,12 +119,18 @@ void EngineAccess::RunFramePass() {
             case WaitKind::Seconds: ready = s.time + 1e-9 >= st->until; break;
             case WaitKind::SecondsRealtime: ready = s.unscaledTime + 1e-9 >= st->until; break;
             case WaitKind::Condition: {
+                // Marked running while the predicate runs: a predicate that stops its own
+                // routine (or deactivates the owner) must not free the function it runs in.
                 bool keep = true;
+                st->running = true;
                 try {
                     keep = st->wait.keepWaiting && st->wait.keepWaiting();
                 } catch (const std::exception& e) {
                     Debug::LogException(e);
                     st->failed = true;
+                }
+                st->running = false;
+                if (st->failed || st->abandoned) {
                     Finish(st);
                     continue;
                 }
@@ -126,6 +147,7 @@ void EngineAccess::RunFramePass() {
 void EngineAccess::RunTickPass(WaitKind kind) {
     EngineState& s = S();
     std::uint64_t tick = ++s.passTick;
+    if (s.waiting[static_cast<int>(kind)] == 0) return;
     std::size_t n = s.routines.size();
     for (std::size_t i = 0; i < n; ++i) {
         RoutineState* st = s.routines[i].get();

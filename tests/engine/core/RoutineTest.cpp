@@ -370,3 +370,20 @@ TEST_F(EngineTest, YieldInstructionVariantAndCustomWaits) {
     Frames(3);
     EXPECT_EQ(events(), (V{"variant", "custom"}));
 }
+
+TEST_F(EngineTest, ConditionThatDeactivatesItsOwnerIsSafe) {
+    Host* h = MakeHost();
+    int checks = 0;
+    auto r = [](Host* host, int& n) -> Routine {
+        co_await WaitUntil{[host, &n] {
+            if (++n == 2) host->gameObject()->SetActive(false);
+            return false;
+        }};
+        EngineTest::Record("never");
+    };
+    h->StartCoroutine(r(h, checks));
+    Frames(3);
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(h->runningRoutineCount(), 0);
+    EXPECT_TRUE(events().empty());
+}
