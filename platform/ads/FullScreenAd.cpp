@@ -15,7 +15,13 @@ using detail::Network;
 FullScreenAd::FullScreenAd(AdFormat format, std::string adUnitId, ScreenOrientation orientation)
     : format_(format), adUnitId_(std::move(adUnitId)), orientation_(orientation) {}
 
-FullScreenAd::~FullScreenAd() { Network::Get().EndFullScreen(this); }
+FullScreenAd::~FullScreenAd() {
+    // The last owner let go of an ad that is up: take it off the screen.
+    if (state_ == State::Showing) {
+        Network::Get().EndFullScreen(this);
+        Network::Get().Present([](AdPresenter& presenter) { presenter.EndFullScreenAd(); });
+    }
+}
 
 FullScreenAd::State FullScreenAd::GetState() const {
     std::lock_guard lock(mutex_);
