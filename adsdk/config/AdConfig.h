@@ -45,119 +45,140 @@ struct FormatCtrlBase {
     bool Equals(const Self* o) const { return o != nullptr && (o == this || Equals(*o)); }
 };
 
+// The sections of AdConfig (reached as AdConfig::AdCtrl and so on). Defined outside the class
+// so that they are complete types before AdConfig holds them in std::optional.
+namespace AdConfigSections {
+
+// The global section.
+struct AdCtrl {
+    int adLoadDelay = 0;                     // seconds load requests are deferred after start
+    int adMaxCacheCount = 2;                 // loaded ads kept per format (format default)
+    int adSilent = 0;                        // seconds of silence after the first run
+    int adForChildrenEnable = 0;             // switch: child-directed requests, rating G
+    int adLoopIntervalTime = 30;             // seconds
+    int adRequestTimeOut = 30;               // seconds
+    int adRetryCount = 1000;                 // failed passes
+    int adRequestMinInterval = 1;            // seconds
+    int bannerSwitchTime = 30000;            // milliseconds between banner refreshes
+    int bannerAutoRefreshMaxWaiteTime = 35;  // carried and compared only
+
+    bool Equals(const AdCtrl& o) const;
+    bool Equals(const AdCtrl* o) const { return o != nullptr && (o == this || Equals(*o)); }
+};
+struct BannerCtrl : FormatCtrlBase<BannerCtrl> {};
+struct NgsCtrl : FormatCtrlBase<NgsCtrl> {};
+struct VideoCtrl : FormatCtrlBase<VideoCtrl> {};
+struct OpenAdsCtrl : FormatCtrlBase<OpenAdsCtrl> {};
+struct RewardFullCtrl : FormatCtrlBase<RewardFullCtrl> {};
+
+struct RecommendCtrl {
+    int exe = 0;         // switch for recommended-app ads
+    int enable = 0;      // carried and compared only
+    int showRandom = 0;  // switch: a random app instead of the first
+
+    bool Equals(const RecommendCtrl& o) const;
+    bool Equals(const RecommendCtrl* o) const { return o != nullptr && (o == this || Equals(*o)); }
+};
+
+struct AdCountCtl {
+    int exe = 0;                     // switch for the interstitial limits
+    int fullAdCount = 0;             // interstitials per day
+    int fullAdInterval = 0;          // milliseconds between two interstitials
+    int recommendAdInterval = 1000;  // milliseconds between two recommended-app ads
+    int lastFullShowCount = 0;       // run-time copy from the preference store; not compared
+    int lastDay = 0;                 // run-time copy from the preference store; not compared
+
+    bool Equals(const AdCountCtl& o) const;
+    bool Equals(const AdCountCtl* o) const { return o != nullptr && (o == this || Equals(*o)); }
+};
+
+// One switch per analytics category: 0 suppresses the category's events.
+struct LogCtrl {
+    int adConfig = 0;
+    int adError = 0;
+    int adRequest = 0;
+    int adClick = 0;
+    int adLoaded = 0;
+    int adImpression = 0;
+    int referError = 0;
+    int testMode = 0;  // not a category: 1 puts the ad layer into test mode
+    int adPosition = 1;
+    int adPositionFull = 1;
+    int adPositionVideo = 1;
+    int adStatistics = 0;
+    int adTotalChance = 0;
+    int adTotalImpression = 0;
+    int adInitStatus = 1;
+    int adNetWorkStatus = 1;
+    int adCustomErrorStatus = 0;
+
+    bool Equals(const LogCtrl& o) const;
+    bool Equals(const LogCtrl* o) const { return o != nullptr && (o == this || Equals(*o)); }
+};
+
+struct IdPosition {
+    std::string name;              // the part after the comma; informational
+    std::vector<std::string> ids;  // ad unit identifiers, in the order written
+};
+
+// One ordered list of ad unit identifiers.
+struct BaseAdIds {
+    int count = 0;                          // carried and compared only
+    std::optional<std::string> pos1;        // "A;B,name"; none by default
+    std::optional<IdPosition> idPosition;   // parsed form; none until ParsePosIds succeeds
+
+    // Parses pos1 into idPosition; leaves idPosition as it was when pos1 does not parse.
+    void ParsePosIds();
+    // count and pos1 only (not idPosition).
+    bool Equals(const BaseAdIds& o) const;
+    bool Equals(const BaseAdIds* o) const { return o != nullptr && (o == this || Equals(*o)); }
+};
+
+// One recommended app. Shared between the parsed list and the lists of
+// mRecommendDictionary (an app may sit in both), so run-time fields set through one are
+// seen through the others.
+struct RecommendBean {
+    std::string appName;
+    std::string appId;  // package identifier: store link target, installed-app check
+    std::string iosId;
+    std::string title;
+    std::string subTitle;
+    std::string callToAction;
+    std::string customPic;  // web address
+    std::string icon;       // web address
+    std::string fullPic;    // web address
+    bool isFull = false;    // belongs to the full-screen list
+    bool isUnity = false;   // belongs to the custom list
+    std::string linkUrl;    // store link; built when empty
+    bool isInstall = false; // run-time: installed on this device
+    std::map<RecommendImgType, std::shared_ptr<Image>> textures;  // run-time pictures
+
+    const std::string& GetPlatformAppId() const { return appId; }
+};
+using RecommendList = std::vector<std::shared_ptr<RecommendBean>>;
+
+
+}  // namespace AdConfigSections
+
 // The in-memory ad configuration. Every section is created with its defaults, so a fresh
 // AdConfig never lacks one; a stored file may still null a section out ("ad_ctrl": null),
 // which is why sections are optional. Not thread-safe: owned and changed on the main thread;
 // other threads only read a configuration that is no longer being changed.
 class AdConfig {
 public:
-    // The global section.
-    struct AdCtrl {
-        int adLoadDelay = 0;                     // seconds load requests are deferred after start
-        int adMaxCacheCount = 2;                 // loaded ads kept per format (format default)
-        int adSilent = 0;                        // seconds of silence after the first run
-        int adForChildrenEnable = 0;             // switch: child-directed requests, rating G
-        int adLoopIntervalTime = 30;             // seconds
-        int adRequestTimeOut = 30;               // seconds
-        int adRetryCount = 1000;                 // failed passes
-        int adRequestMinInterval = 1;            // seconds
-        int bannerSwitchTime = 30000;            // milliseconds between banner refreshes
-        int bannerAutoRefreshMaxWaiteTime = 35;  // carried and compared only
-
-        bool Equals(const AdCtrl& o) const;
-        bool Equals(const AdCtrl* o) const { return o != nullptr && (o == this || Equals(*o)); }
-    };
-    struct BannerCtrl : FormatCtrlBase<BannerCtrl> {};
-    struct NgsCtrl : FormatCtrlBase<NgsCtrl> {};
-    struct VideoCtrl : FormatCtrlBase<VideoCtrl> {};
-    struct OpenAdsCtrl : FormatCtrlBase<OpenAdsCtrl> {};
-    struct RewardFullCtrl : FormatCtrlBase<RewardFullCtrl> {};
-
-    struct RecommendCtrl {
-        int exe = 0;         // switch for recommended-app ads
-        int enable = 0;      // carried and compared only
-        int showRandom = 0;  // switch: a random app instead of the first
-
-        bool Equals(const RecommendCtrl& o) const;
-        bool Equals(const RecommendCtrl* o) const { return o != nullptr && (o == this || Equals(*o)); }
-    };
-
-    struct AdCountCtl {
-        int exe = 0;                     // switch for the interstitial limits
-        int fullAdCount = 0;             // interstitials per day
-        int fullAdInterval = 0;          // milliseconds between two interstitials
-        int recommendAdInterval = 1000;  // milliseconds between two recommended-app ads
-        int lastFullShowCount = 0;       // run-time copy from the preference store; not compared
-        int lastDay = 0;                 // run-time copy from the preference store; not compared
-
-        bool Equals(const AdCountCtl& o) const;
-        bool Equals(const AdCountCtl* o) const { return o != nullptr && (o == this || Equals(*o)); }
-    };
-
-    // One switch per analytics category: 0 suppresses the category's events.
-    struct LogCtrl {
-        int adConfig = 0;
-        int adError = 0;
-        int adRequest = 0;
-        int adClick = 0;
-        int adLoaded = 0;
-        int adImpression = 0;
-        int referError = 0;
-        int testMode = 0;  // not a category: 1 puts the ad layer into test mode
-        int adPosition = 1;
-        int adPositionFull = 1;
-        int adPositionVideo = 1;
-        int adStatistics = 0;
-        int adTotalChance = 0;
-        int adTotalImpression = 0;
-        int adInitStatus = 1;
-        int adNetWorkStatus = 1;
-        int adCustomErrorStatus = 0;
-
-        bool Equals(const LogCtrl& o) const;
-        bool Equals(const LogCtrl* o) const { return o != nullptr && (o == this || Equals(*o)); }
-    };
-
-    struct IdPosition {
-        std::string name;              // the part after the comma; informational
-        std::vector<std::string> ids;  // ad unit identifiers, in the order written
-    };
-
-    // One ordered list of ad unit identifiers.
-    struct BaseAdIds {
-        int count = 0;                          // carried and compared only
-        std::optional<std::string> pos1;        // "A;B,name"; none by default
-        std::optional<IdPosition> idPosition;   // parsed form; none until ParsePosIds succeeds
-
-        // Parses pos1 into idPosition; leaves idPosition as it was when pos1 does not parse.
-        void ParsePosIds();
-        // count and pos1 only (not idPosition).
-        bool Equals(const BaseAdIds& o) const;
-        bool Equals(const BaseAdIds* o) const { return o != nullptr && (o == this || Equals(*o)); }
-    };
-
-    // One recommended app. Shared between the parsed list and the lists of
-    // mRecommendDictionary (an app may sit in both), so run-time fields set through one are
-    // seen through the others.
-    struct RecommendBean {
-        std::string appName;
-        std::string appId;  // package identifier: store link target, installed-app check
-        std::string iosId;
-        std::string title;
-        std::string subTitle;
-        std::string callToAction;
-        std::string customPic;  // web address
-        std::string icon;       // web address
-        std::string fullPic;    // web address
-        bool isFull = false;    // belongs to the full-screen list
-        bool isUnity = false;   // belongs to the custom list
-        std::string linkUrl;    // store link; built when empty
-        bool isInstall = false; // run-time: installed on this device
-        std::map<RecommendImgType, std::shared_ptr<Image>> textures;  // run-time pictures
-
-        const std::string& GetPlatformAppId() const { return appId; }
-    };
-    using RecommendList = std::vector<std::shared_ptr<RecommendBean>>;
+    using AdCtrl = AdConfigSections::AdCtrl;
+    using BannerCtrl = AdConfigSections::BannerCtrl;
+    using NgsCtrl = AdConfigSections::NgsCtrl;
+    using VideoCtrl = AdConfigSections::VideoCtrl;
+    using OpenAdsCtrl = AdConfigSections::OpenAdsCtrl;
+    using RewardFullCtrl = AdConfigSections::RewardFullCtrl;
+    using RecommendCtrl = AdConfigSections::RecommendCtrl;
+    using AdCountCtl = AdConfigSections::AdCountCtl;
+    using LogCtrl = AdConfigSections::LogCtrl;
+    using IdPosition = AdConfigSections::IdPosition;
+    using BaseAdIds = AdConfigSections::BaseAdIds;
+    using RecommendBean = AdConfigSections::RecommendBean;
+    using RecommendList = AdConfigSections::RecommendList;
 
     // Settings of the store links built for apps without a linkUrl.
     struct StoreLinkSettings {
