@@ -29,8 +29,9 @@ public:
     bool IsDestroyPending() const { return destroyPending_; }
 
     // Queues `object` (a GameObject with its children and components, or one Component) for
-    // destruction at the end of the current frame: OnDisable (if it was enabled and active) and
-    // OnDestroy (if it was awoken) run then, and every Ref to it reads null afterwards.
+    // destruction at the end of the current frame. Its behaviours stop getting FixedUpdate,
+    // Update and LateUpdate at once; at the end of the frame OnDisable (if enabled and active)
+    // and OnDestroy (if awoken) run, it is freed, and every Ref to it reads null afterwards.
     // A Transform cannot be destroyed on its own (destroy its GameObject). nullptr is ignored.
     static void Destroy(Object* object);
     // The same after `delaySeconds` of scaled game time.

@@ -28,6 +28,11 @@
 // destroyed, so locals are destructed and the code after the wait never runs); disabling only
 // the Behaviour does not. An exception escaping a routine is logged and ends that routine (with
 // every routine it was awaiting or awaited by). Main thread only.
+//
+// Lifetimes: a member-function routine uses `this`, so start it on that same behaviour (it is
+// abandoned before `this` goes away). A lambda's captures live in the lambda object, not in the
+// coroutine frame: pass what the routine needs as parameters (copied into the frame) instead of
+// capturing, unless the lambda object outlives the routine.
 
 // ---- waits ----
 
