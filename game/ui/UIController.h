@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/Behaviour.h"
+#include "game/flow/GameController.h"
+
+class GameObject;
+class Text;
+class Image;
+class Button;
+class Animator;
+
+// Runs the in-game screens: the start menu (current / next level, developer buttons, press area),
+// the two stage progress bars, the level-complete screen and the game-over screen with its revive
+// countdown. One per scene, reached through the static `instance`; the static operations act on
+// it and do nothing while there is none. Main thread only.
+class UIController final : public Behaviour {
+public:
+    static UIController* instance;
+
+    // Set by the screens builder (GameScreens.h) before activation.
+    Text* currentLevelText = nullptr;
+    Text* nextLevelText = nullptr;
+    Image* firstStageFillImage = nullptr;   // stage 1 progress, fill 0 … 1
+    Image* secondStageFillImage = nullptr;  // stage 2 progress
+    GameObject* menuPanel = nullptr;
+    GameObject* gameOverPanel = nullptr;
+    Text* gameOverStageText = nullptr;
+    Button* continueButton = nullptr;  // not read here; the builder wires it to ContinueButton()
+    GameObject* levelCompletedPanel = nullptr;
+    GameObject* levelCompletedParticle = nullptr;
+    Animator* menuPanelAnimator = nullptr;
+    const void* audioSettings = nullptr;  // not read by the screens
+    Image* countDownFillImage = nullptr;  // revive countdown ring, 1 -> 0
+    Text* countDownText = nullptr;
+    int hideParameter = 0;  // id of the animator trigger "Hide", computed on creation
+
+    UIController();
+    ~UIController() override;
+
+    // Called by GameController.
+    static void InitLevel(int levelNumber);
+    static void HideMenu();
+    static void UpdateLevelProgress(LevelState stage, float progress);
+    static void ShowLevelCompletedPanel();
+    static void ShowGameOverPanel(int levelNumber);
+
+    // Button and animation-event handlers (bound by the screens builder).
+    void ContinueButton();
+    void NoThanksButton();  // also the countdown expiry
+    void OnMenuHiden();     // end event of the menu's hide animation
+    void TapToPlayButton();
+    void FirstLevelButton();
+    void PrevLevelButton();
+    void NextLevelButton();
+    void ChangeColorButton();
+    void NextStageButton();
+
+private:
+    Routine GameOverPanelCountdown();
+};
