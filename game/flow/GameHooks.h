@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "game/flow/GameController.h"
+
+// The one place where the game flow reaches out to parts that are wired in later: the ad layer
+// (banner, interstitial points, the rewarded revive panel), analytics, and the in-game screens.
+// Every member has a default that keeps the flow going as if no advert were available and no
+// screen needed an answer: an interstitial request completes at once with "not shown", the revive
+// panel answers "not available" (the level reloads), the game-over panel declines at once.
+// Whoever wires the real service replaces the member; tests and the autoplay player replace
+// single members too. ResetGameHooks() restores the defaults. Main thread only; a completion
+// callback handed to a hook must be called exactly once.
+struct GameHooks {
+    using Done = std::function<void(bool)>;
+
+    // AdAppHelper::ShowBanner() with no position (configured default position).
+    std::function<void()> showBanner;
+    // MainAdsController::ShowFullAd(point, done): `done(shown)` once the request has finished.
+    std::function<void(const std::string& point, Done done)> showFullAd;
+    // RewardVideoGetGift::ShowRewardVideoGetGift(place, VideoGift::Coin): `done(true)` when the
+    // reward was earned (GameController::Rescue follows), `done(false)` on cancel or when no
+    // advert is available (GameController::ReloadGame follows).
+    std::function<void(const std::string& place, Done done)> showRewardVideoGetGift;
+    // FireAnalytic::LogEventForApp(key, name, value) and FireAnalytic::LogEvent(key, name, value).
+    std::function<void(const std::string&, const std::string&, const std::string&)> logEventForApp;
+    std::function<void(const std::string&, const std::string&, const std::string&)> logEvent;
+
+    // The game-over screen (UIController::ShowGameOverPanel). Its answer comes back through
+    // GameController::OnReviveUsed() (continue) or GameController::OnGameOverPanelClosed()
+    // (decline, after the interstitial point "主_放弃复活"). Default: declines at once.
+    std::function<void(int levelNumber)> showGameOverPanel;
+    // The other screen calls (UIController::InitLevel, HideMenu, UpdateLevelProgress,
+    // ShowLevelCompletedPanel). Default: nothing to show.
+    std::function<void(int levelNumber)> initLevel;
+    std::function<void()> hideMenu;
+    std::function<void(LevelState stage, float progress)> updateLevelProgress;
+    std::function<void()> showLevelCompletedPanel;
+};
+
+GameHooks& Hooks();
+void ResetGameHooks();
