@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "adsdk/admob/AdmobClazzAd.h"
+#include "adsdk/config/AdType.h"
+
+namespace SandboxAds {
+class RewardedInterstitialAd;
+}
+
+namespace VelomarkAds {
+
+// The adapter's slot for one rewarded-interstitial ad unit; its ad object arrives with a
+// successful load. Main thread only.
+class AdmobRewardFullClazzAd final : public AdmobClazzAd {
+public:
+    std::shared_ptr<SandboxAds::RewardedInterstitialAd> mRewardedFullAd;
+    std::string mId;
+    bool mRequesting = false;
+    std::int64_t mLastRequestTime = 0;
+    bool mLoaded = false;
+    bool mRewarded = false;
+    std::int32_t mErrorCount = 0;
+    std::int32_t mPosition = 0;
+    std::int32_t mIndex = 0;
+    std::optional<AdType> mAdType;
+    std::int64_t mLoadedTime = 0;  // not written for this format
+    bool mIsOldPos = false;
+
+    [[nodiscard]] int CompareTo(const AdmobClazzAd* other) const override { return CompareRecords(*this, other); }
+};
+
+}  // namespace VelomarkAds
