@@ -1,0 +1,10 @@
+#include "adsdk/config/AdHelperHooks.h"
+
+namespace VelomarkAds {
+
+AdHelperHooks& AdHelperHooks::Current() {
+    static AdHelperHooks hooks;
+    return hooks;
+}
+
+}  // namespace VelomarkAds

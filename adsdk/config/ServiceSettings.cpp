@@ -1,0 +1,38 @@
+#include "adsdk/config/ServiceSettings.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace VelomarkAds {
+
+std::optional<ServiceSettings> ServiceSettings::Load(const std::filesystem::path& file, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::optional<ServiceSettings> {
+        if (error) *error = file.string() + ": " + why;
+        return std::nullopt;
+    };
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail("cannot open the file");
+    std::ostringstream text;
+    text << in.rdbuf();
+    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    if (doc.is_discarded()) return fail("not valid JSON");
+    if (!doc.is_object()) return fail("expected a JSON object");
+    ServiceSettings settings;
+    struct Key {
+        const char* name;
+        std::string ServiceSettings::*field;
+    };
+    for (const Key& key : {Key{"config_server", &ServiceSettings::configServer},
+                           Key{"country_service", &ServiceSettings::countryService},
+                           Key{"remote_config", &ServiceSettings::remoteConfig}, Key{"ca_file", &ServiceSettings::caFile}}) {
+        auto it = doc.find(key.name);
+        if (it == doc.end() || it->is_null()) continue;
+        if (!it->is_string()) return fail(std::string("\"") + key.name + "\" must be a string");
+        settings.*key.field = it->get<std::string>();
+    }
+    return settings;
+}
+
+}  // namespace VelomarkAds

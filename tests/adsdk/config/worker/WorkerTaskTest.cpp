@@ -1,0 +1,326 @@
+#include "adsdk/config/WorkerTask.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LoopbackServer.h"
+#include "adsdk/config/AdConfigSerializer.h"
+#include "adsdk/config/AdHelperHooks.h"
+#include "adsdk/core/PrefsUtil.h"
+#include "adsdk/utils/TimeUtil.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/services/Application.h"
+#include "engine/services/Prefs.h"
+#include "engine/services/WebRequest.h"
+
+namespace {
+
+using namespace VelomarkAds;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char* kAnswer = R"({"ad_ctrl":"{ad_load_delay=5}","banner_ctrl":"{exe=1}{admob=100}","recommend_json":"{recommend_json=[]}"})";
+
+struct Event {
+    std::string category, action, label;
+};
+
+// What the loopback server answers to /country and /config, changed by the tests while it runs.
+struct Backend {
+    std::mutex mutex;
+    std::string countryBody = R"({"status":"success","countryCode":"DE"})";
+    int configStatus = 200;
+    std::string configBody = kAnswer;
+    enum class Mode { Answer, Drop, Stall } configMode = Mode::Answer;
+    std::vector<std::string> configPaths;  // every /config request, in order
+
+    void Handle(LoopbackServer::Connection& conn, const std::string& path) {
+        std::unique_lock lock(mutex);
+        if (path == "/country") {
+            const std::string body = countryBody;
+            lock.unlock();
+            conn.Respond(200, "OK", body);
+            return;
+        }
+        configPaths.push_back(path);
+        const Mode mode = configMode;
+        const int status = configStatus;
+        const std::string body = configBody;
+        lock.unlock();
+        if (mode == Mode::Drop) return;  // closes the connection without an answer
+        if (mode == Mode::Stall) {
+            conn.Pause(3000);
+            return;
+        }
+        conn.Respond(status, status == 200 ? "OK" : "Error", body);
+    }
+    std::size_t requests() {
+        std::lock_guard lock(mutex);
+        return configPaths.size();
+    }
+};
+
+class WorkerTaskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::ResetForTests();
+        Debug::SetConsoleEnabled(false);
+        Time::SetFixedDeltaTime(1000.0f);
+        Time::SetMaximumDeltaTime(1000.0f);
+        dataDir = fs::temp_directory_path() / ("worker-test-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dataDir);
+        fs::create_directories(dataDir);
+        Application::SetPersistentDataPath(dataDir.string());
+        Application::SetSystemLanguage(SystemLanguage::English);
+        Application::SetVersion("1.0 beta", 42);
+        Prefs::Open(dataDir);
+        TimeUtil::SetTimeZoneForTests("Etc/UTC");
+        Clock::Get().UseVirtual(std::chrono::sys_days{std::chrono::year{2026} / 3 / 1} + 10h);
+
+        server = std::make_unique<LoopbackServer>(
+            [this](LoopbackServer::Connection& c, const std::string& p) { backend.Handle(c, p); });
+        WorkerTask::Settings() = {server->url(""), server->url("/country"), "", 400ms, 400ms};
+        AdHelperHooks::Current() = {};
+        AdHelperHooks& hooks = AdHelperHooks::Current();
+        hooks.runningConfig = [this]() -> const AdConfig* { return running ? &*running : nullptr; };
+        hooks.updateAdCountCtrl = [this] { ++unchanged; };
+        hooks.reloadConfig = [this] { ++reloads; };
+        hooks.logEvent = [this](const std::string& c, const std::string& a, const std::string& l) {
+            events.push_back({c, a, l});
+        };
+    }
+    void TearDown() override {
+        Engine::ResetForTests();
+        server.reset();
+        AdHelperHooks::Current() = {};
+        WorkerTask::Settings() = {};
+        Prefs::Close();
+        Clock::Get().UseSystem();
+        TimeUtil::SetTimeZoneForTests("");
+        Application::SetSystemLanguage(std::nullopt);
+        fs::remove_all(dataDir);
+    }
+
+    // Game time and the virtual clock advance together; web answers are waited for, not slept on.
+    void Run(double seconds, double dt = 1.0) {
+        for (double t = 0; t < seconds; t += dt) {
+            if (WebRequest::pendingCount() > 0) WebRequest::WaitForFinished(50ms);
+            Engine::Tick(dt);
+        }
+    }
+    // Ticks short frames until the request count reaches n and its answer has been handled.
+    void RunUntilRequests(std::size_t n) {
+        for (int i = 0; i < 2000 && backend.requests() < n; ++i) Run(1.0);
+        for (int i = 0; i < 200 && WebRequest::pendingCount() > 0; ++i) Run(0.01, 0.01);
+        Run(0.05, 0.01);
+    }
+    WorkerTask* StartWorker() {
+        WorkerTask* worker = WorkerTask::Get();
+        Run(0.02, 0.01);
+        return worker;
+    }
+    bool WorkingCopyExists() const { return fs::exists(WorkerTask::WorkingCopyPath()); }
+
+    fs::path dataDir;
+    Backend backend;
+    std::unique_ptr<LoopbackServer> server;
+    std::optional<AdConfig> running;
+    std::vector<Event> events;
+    int unchanged = 0;
+    int reloads = 0;
+};
+
+TEST_F(WorkerTaskTest, StoresTheAnswerWithTheRunningVersionAndAsksWithEncodedValues) {
+    running.emplace();
+    running->mVersion = 7;
+    const std::int64_t before = TimeUtil::GetCurrentTimeInMills();
+    WorkerTask* worker = StartWorker();
+    RunUntilRequests(1);
+    EXPECT_EQ(worker->mCountryCode, "DE");
+    ASSERT_EQ(backend.requests(), 1u);
+    EXPECT_EQ(backend.configPaths[0],
+              "/config?method=get_config&app_id=com.velomark.sinkhole&version_code=" + worker->mVersionCode +
+                  "&version_name=1.0%20beta&country_code=DE&lang_code=en&platform=android");
+
+    const StoredFormResult stored = AdConfigSerializer::ReadFile(WorkerTask::WorkingCopyPath());
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(stored.config->mVersion, 7);
+    EXPECT_EQ(stored.config->mAdCtrl->adLoadDelay, 5);
+    EXPECT_GE(PrefsUtil::LastConfigUpdateTime(), before);
+    EXPECT_LE(PrefsUtil::LastConfigUpdateTime(), TimeUtil::GetCurrentTimeInMills());
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(unchanged, 0);
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(fs::exists(WorkerTask::WorkingCopyPath() + ".tmp"));
+}
+
+TEST_F(WorkerTaskTest, AnEqualAnswerIsStillWrittenAndCountsAsUnchanged) {
+    running = WorkerTaskParse::ParseJson(kAnswer);
+    PrefsUtil::SetLastConfigUpdateTime(1);
+    StartWorker();
+    RunUntilRequests(1);
+    EXPECT_TRUE(WorkingCopyExists());
+    EXPECT_GT(PrefsUtil::LastConfigUpdateTime(), 1);
+    EXPECT_EQ(unchanged, 1);
+    EXPECT_EQ(reloads, 0);
+}
+
+TEST_F(WorkerTaskTest, WithoutNetworkTheCountryComesFromTheLanguageAndTheRequestIsRetried) {
+    server.reset();  // nothing listens on the port any more
+    WorkerTask* worker = StartWorker();
+    Run(5);
+    EXPECT_EQ(worker->mCountryCode, "US");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].category, "ADSDK_配置");
+    EXPECT_EQ(events[0].action, "更新失败_域名");
+    EXPECT_FALSE(events[0].label.empty());
+    Run(290);
+    EXPECT_EQ(events.size(), 1u);
+    Run(15);
+    EXPECT_EQ(events.size(), 2u);
+    EXPECT_FALSE(WorkingCopyExists());
+}
+
+TEST_F(WorkerTaskTest, ACountryAnswerThatIsNoCountryFallsBackToTheLanguage) {
+    for (const char* body : {"not json", "[1,2]", R"({"countryCode":5})", "{}"}) {
+        SCOPED_TRACE(body);
+        Engine::ResetForTests();
+        Time::SetFixedDeltaTime(1000.0f);
+        Time::SetMaximumDeltaTime(1000.0f);
+        {
+            std::lock_guard lock(backend.mutex);
+            backend.countryBody = body;
+        }
+        WorkerTask* worker = StartWorker();
+        Run(2);
+        EXPECT_EQ(worker->mCountryCode, "US");
+    }
+}
+
+// Every bad answer ends in its failure path: the right report, nothing stored, and the loop
+// asks again 300 s later.
+TEST_F(WorkerTaskTest, BadAnswersStoreNothingAndTheLoopGoesOn) {
+    struct Case {
+        const char* name;
+        Backend::Mode mode;
+        int status;
+        std::string body;
+        const char* action;  // nullptr: no report
+    };
+    const Case cases[] = {
+        {"http error", Backend::Mode::Answer, 500, kAnswer, "更新失败_域名"},
+        {"not found", Backend::Mode::Answer, 404, "", "更新失败_域名"},
+        {"dropped", Backend::Mode::Drop, 200, "", "更新失败_域名"},
+        {"too slow", Backend::Mode::Stall, 200, "", "更新失败_域名"},
+        {"huge", Backend::Mode::Answer, 200, std::string(WebRequest::kDefaultMaxBodyBytes + 1024, ' '), "更新失败_域名"},
+        {"malformed", Backend::Mode::Answer, 200, R"({"ad_ctrl": "{exe=1})", "更新失败_json解析"},
+        {"section", Backend::Mode::Answer, 200, R"({"ad_ctrl":"x}{exe=1}"})", "更新失败_json解析"},
+        {"recommend", Backend::Mode::Answer, 200, R"({"recommend_json":"{recommend_json={}}"})", "更新失败_json解析"},
+        {"member type", Backend::Mode::Answer, 200, R"({"ad_ctrl":{"exe":1}})", "更新失败_json解析"},
+        {"null", Backend::Mode::Answer, 200, "null", nullptr},
+        {"empty", Backend::Mode::Answer, 200, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::ResetForTests();
+        Time::SetFixedDeltaTime(1000.0f);
+        Time::SetMaximumDeltaTime(1000.0f);
+        events.clear();
+        reloads = unchanged = 0;
+        {
+            std::lock_guard lock(backend.mutex);
+            backend.configMode = c.mode;
+            backend.configStatus = c.status;
+            backend.configBody = c.body;
+            backend.configPaths.clear();
+        }
+        StartWorker();
+        RunUntilRequests(1);
+        Run(2);
+        if (c.action) {
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0].category, "ADSDK_配置");
+            EXPECT_EQ(events[0].action, c.action);
+            EXPECT_FALSE(events[0].label.empty());
+        } else {
+            EXPECT_TRUE(events.empty());
+        }
+        EXPECT_FALSE(WorkingCopyExists());
+        EXPECT_EQ(PrefsUtil::LastConfigUpdateTime(), 0);
+        EXPECT_EQ(reloads + unchanged, 0);
+        Run(300);
+        RunUntilRequests(2);
+        EXPECT_EQ(backend.requests(), 2u);
+    }
+}
+
+TEST_F(WorkerTaskTest, AFailedWriteIsReportedAndKeepsNoTime) {
+    fs::create_directories(WorkerTask::WorkingCopyPath());  // a folder where the file belongs
+    StartWorker();
+    RunUntilRequests(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].action, "更新失败_json解析");
+    EXPECT_EQ(PrefsUtil::LastConfigUpdateTime(), 0);
+    EXPECT_EQ(reloads, 0);
+}
+
+TEST_F(WorkerTaskTest, AsksAgainAtTheFirstCheckAfterAnHour) {
+    StartWorker();
+    RunUntilRequests(1);
+    ASSERT_EQ(backend.requests(), 1u);
+    Run(3500);
+    EXPECT_EQ(backend.requests(), 1u);
+    Run(450);  // the checks fall every 300 s: the one after the hour asks
+    RunUntilRequests(2);
+    EXPECT_EQ(backend.requests(), 2u);
+}
+
+TEST_F(WorkerTaskTest, AClockMovedBackHoldsRequestsUntilItPassesTheStoredHour) {
+    StartWorker();
+    RunUntilRequests(1);
+    Clock::Get().Advance(-2h);
+    Run(3 * 3600 - 400);
+    EXPECT_EQ(backend.requests(), 1u);
+    Run(800);
+    RunUntilRequests(2);
+    EXPECT_EQ(backend.requests(), 2u);
+}
+
+TEST_F(WorkerTaskTest, HttpsNeedsTheConfiguredCaFile) {
+    const fs::path tls = dataDir / "tls";
+    fs::create_directories(tls);
+    LoopbackServer secure([this](LoopbackServer::Connection& c, const std::string& p) { backend.Handle(c, p); },
+                          tls.string());
+    WorkerTask::Settings().configServer = secure.url("");
+
+    WorkerTask::Settings().caFile = "";
+    StartWorker();
+    Run(5);  // the handshake fails, so the server never sees the request
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].action, "更新失败_域名");
+    EXPECT_FALSE(WorkingCopyExists());
+
+    Engine::ResetForTests();
+    Time::SetFixedDeltaTime(1000.0f);
+    Time::SetMaximumDeltaTime(1000.0f);
+    events.clear();
+    WorkerTask::Settings().caFile = secure.caFile();
+    StartWorker();
+    RunUntilRequests(1);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(WorkingCopyExists());
+    EXPECT_EQ(reloads, 1);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "tools/devserver/DevServer.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace devserver {
+namespace fs = std::filesystem;
+namespace {
+
+std::string ContentType(const fs::path& file) {
+    const std::string ext = file.extension().string();
+    if (ext == ".png") return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+    if (ext == ".json") return "application/json; charset=utf-8";
+    return "application/octet-stream";
+}
+
+bool ReadFile(const fs::path& file, std::string& out) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return static_cast<bool>(in) || in.eof();
+}
+
+HttpResponse Text(int status, std::string body) { return {status, "text/plain; charset=utf-8", std::move(body)}; }
+
+}  // namespace
+
+DevServer::DevServer(DevServerOptions options)
+    : options_(std::move(options)), server_([this](const HttpRequest& r) { return Handle(r); }) {
+    std::error_code ec;
+    canonicalRoot_ = fs::weakly_canonical(options_.root, ec);
+    if (options_.configFile.empty()) options_.configFile = options_.root / "config.json";
+}
+
+bool DevServer::Start(std::uint16_t port, std::string* error) {
+    std::error_code ec;
+    if (!fs::is_directory(canonicalRoot_, ec)) {
+        if (error) *error = "root folder " + options_.root.string() + " does not exist";
+        return false;
+    }
+    return server_.Start(port, error);
+}
+
+fs::path DevServer::ResolveInside(const fs::path& root, const std::string& relative) {
+    if (relative.empty() || relative.find('\0') != std::string::npos) return {};
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(root, ec);
+    if (ec) return {};
+    // Strip leading slashes so the path cannot be absolute, then resolve it as the OS would.
+    std::size_t first = relative.find_first_not_of('/');
+    if (first == std::string::npos) return {};
+    const fs::path candidate = fs::weakly_canonical(base / relative.substr(first), ec);
+    if (ec) return {};
+    auto b = base.begin(), c = candidate.begin();
+    for (; b != base.end(); ++b, ++c) {
+        if (c == candidate.end() || *b != *c) return {};
+    }
+    if (c == candidate.end()) return {};  // the root itself is no file
+    return candidate;
+}
+
+HttpResponse DevServer::ServeFile(const fs::path& file) const {
+    std::error_code ec;
+    if (file.empty()) return Text(403, "path leaves the served folder\n");
+    if (!fs::is_regular_file(file, ec)) return Text(404, "not found\n");
+    std::string body;
+    if (!ReadFile(file, body)) return Text(500, "cannot read file\n");
+    return {200, ContentType(file), std::move(body)};
+}
+
+HttpResponse DevServer::Handle(const HttpRequest& request) const {
+    if (request.path.empty()) return Text(400, "malformed path\n");
+    if (request.path == "/config") {
+        auto method = request.query.find("method");
+        if (method == request.query.end() || method->second != "get_config") return Text(400, "method must be get_config\n");
+        for (const char* key : {"app_id", "version_code", "version_name", "country_code", "lang_code", "platform"}) {
+            if (request.query.find(key) == request.query.end()) return Text(400, std::string("missing ") + key + "\n");
+        }
+        std::string body;
+        if (!ReadFile(options_.configFile, body)) return Text(404, "no configuration file " + options_.configFile.string() + "\n");
+        const std::string base = baseUrl();
+        for (std::size_t at = body.find("{base}"); at != std::string::npos; at = body.find("{base}", at + base.size())) {
+            body.replace(at, 6, base);
+        }
+        return {200, "application/json; charset=utf-8", std::move(body)};
+    }
+    if (request.path == "/country") {
+        nlohmann::json answer = {{"status", "success"},       {"country", "Development"},
+                                 {"countryCode", options_.country}, {"region", ""},
+                                 {"regionName", ""},          {"timezone", "UTC"}};
+        return {200, "application/json; charset=utf-8", answer.dump()};
+    }
+    if (request.path == "/remote_config") return ServeFile(ResolveInside(options_.root, "remote_config.json"));
+    return ServeFile(ResolveInside(options_.root, request.path));
+}
+
+}  // namespace devserver

@@ -1,0 +1,192 @@
+#include "tools/devserver/HttpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace devserver {
+namespace {
+
+constexpr std::size_t kMaxHead = 16 * 1024;
+constexpr int kHeadTimeoutMs = 5000;
+
+const char* Reason(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 400: return "Bad Request";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 431: return "Request Header Fields Too Large";
+        case 500: return "Internal Server Error";
+        default: return "Status";
+    }
+}
+
+bool SendAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+HttpServer::HttpServer(Handler handler) : handler_(std::move(handler)) {}
+
+HttpServer::~HttpServer() { Stop(); }
+
+bool HttpServer::Start(std::uint16_t port, std::string* error) {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) {
+        if (error) *error = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    const int yes = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never reachable from other machines
+    addr.sin_port = htons(port);
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 64) != 0) {
+        if (error) *error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
+        ::close(listenFd_);
+        listenFd_ = -1;
+        return false;
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    stop_ = false;
+    acceptThread_ = std::thread([this] { AcceptLoop(); });
+    return true;
+}
+
+void HttpServer::Stop() {
+    if (stop_.exchange(true)) return;
+    if (acceptThread_.joinable()) acceptThread_.join();
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(mutex_);
+        workers.swap(workers_);
+    }
+    for (std::thread& t : workers) t.join();
+    if (listenFd_ >= 0) ::close(listenFd_);
+    listenFd_ = -1;
+}
+
+void HttpServer::AcceptLoop() {
+    while (!stop_) {
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        std::lock_guard lock(mutex_);
+        workers_.emplace_back([this, fd] { Serve(fd); });
+    }
+}
+
+bool HttpServer::PercentDecode(const std::string& in, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '%') {
+            out += in[i];
+            continue;
+        }
+        if (i + 2 >= in.size()) return false;
+        const int hi = HexValue(in[i + 1]), lo = HexValue(in[i + 2]);
+        if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return false;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
+
+HttpRequest HttpServer::ParseRequestLine(const std::string& line) {
+    HttpRequest request;
+    const std::size_t a = line.find(' ');
+    const std::size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
+    if (b == std::string::npos) return request;
+    request.method = line.substr(0, a);
+    request.target = line.substr(a + 1, b - a - 1);
+    const std::size_t q = request.target.find('?');
+    if (!PercentDecode(request.target.substr(0, q), request.path)) request.path.clear();
+    if (q == std::string::npos) return request;
+    std::string query = request.target.substr(q + 1);
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string pair = query.substr(start, end - start);
+        const std::size_t eq = pair.find('=');
+        std::string key, value;
+        if (!pair.empty() && PercentDecode(pair.substr(0, eq), key) &&
+            PercentDecode(eq == std::string::npos ? std::string() : pair.substr(eq + 1), value)) {
+            request.query[key] = value;
+        }
+        start = end + 1;
+    }
+    return request;
+}
+
+void HttpServer::Serve(int fd) {
+    std::string head;
+    char buffer[4096];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeadTimeoutMs);
+    bool complete = false;
+    while (!stop_ && head.size() <= kMaxHead) {
+        if ((complete = head.find("\r\n\r\n") != std::string::npos)) break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100))) <= 0) continue;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        head.append(buffer, static_cast<std::size_t>(n));
+    }
+    HttpResponse response;
+    bool head_only = false;
+    if (!complete) {
+        response = {head.size() > kMaxHead ? 431 : 400, "text/plain; charset=utf-8", "incomplete request\n"};
+    } else {
+        const HttpRequest request = ParseRequestLine(head.substr(0, head.find("\r\n")));
+        if (request.method.empty() || request.target.empty() || request.target[0] != '/') {
+            response = {400, "text/plain; charset=utf-8", "malformed request line\n"};
+        } else if (request.method != "GET" && request.method != "HEAD") {
+            response = {405, "text/plain; charset=utf-8", "only GET and HEAD\n"};
+        } else {
+            head_only = request.method == "HEAD";
+            try {
+                response = handler_(request);
+            } catch (const std::exception& e) {
+                response = {500, "text/plain; charset=utf-8", std::string(e.what()) + "\n"};
+            }
+        }
+    }
+    std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) +
+                      "\r\nContent-Type: " + response.contentType + "\r\nContent-Length: " +
+                      std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (!head_only) out += response.body;
+    SendAll(fd, out);
+    ::shutdown(fd, SHUT_WR);
+    ::close(fd);
+}
+
+}  // namespace devserver
