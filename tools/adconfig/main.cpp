@@ -2,6 +2,7 @@
 //
 //   sinkhole-adconfig check FILE [--strict]   validate a stored-form file, print a summary
 //   sinkhole-adconfig from-server FILE        print the stored form the game would write
+//   sinkhole-adconfig week-plan FILE          print a notification plan in its written form
 //
 // Exit status: 0 success, 1 the file is refused (problems printed with their keys), 2 the
 // command line is wrong. Each subcommand is one Add...() function below; add new ones the same way.
@@ -14,6 +15,7 @@
 
 #include "adsdk/config/AdConfigSerializer.h"
 #include "adsdk/config/WorkerTaskParse.h"
+#include "tools/adconfig/WeekPlan.h"
 
 using namespace VelomarkAds;
 
@@ -185,6 +187,7 @@ int main(int argc, char** argv) {
     int status = kOk;
     AddCheck(app, status);
     AddFromServer(app, status);
+    AddWeekPlan(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
