@@ -1,0 +1,205 @@
+#include "adsdk/recommend/DownloadManager.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LoopbackServer.h"
+#include "adsdk/utils/StringUtil.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Image.h"
+#include "engine/core/Time.h"
+#include "engine/services/Application.h"
+#include "engine/services/WebRequest.h"
+
+namespace {
+
+using namespace VelomarkAds;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Handler = DownloadManager::DownloadHandlerType;
+
+std::string Png() {
+    const std::vector<std::uint8_t> png = ::Image(2, 2, std::vector<std::uint8_t>(16, 200)).EncodePng();
+    return std::string(png.begin(), png.end());
+}
+
+// Serves /pic/N.png as a picture; /hold/... waits until released; /error, /drop, /text as named.
+struct PictureServer {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::vector<std::string> paths;
+
+    void Handle(LoopbackServer::Connection& conn, const std::string& path) {
+        {
+            std::unique_lock lock(mutex);
+            paths.push_back(path);
+            if (path.rfind("/hold/", 0) == 0) released.wait_for(lock, 10s, [&] { return release || conn.server->stopping(); });
+        }
+        if (path.rfind("/error", 0) == 0) return conn.Respond(500, "Error", "broken");
+        if (path.rfind("/drop", 0) == 0) return;
+        if (path.rfind("/text", 0) == 0) return conn.Respond(200, "OK", "<html>not a picture</html>");
+        if (path.rfind("/slow", 0) == 0) return conn.Pause(8000);
+        conn.Respond(200, "OK", Png());
+    }
+    void Release() {
+        std::lock_guard lock(mutex);
+        release = true;
+        released.notify_all();
+    }
+    std::vector<std::string> Paths() {
+        std::lock_guard lock(mutex);
+        return paths;
+    }
+};
+
+class DownloadManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::ResetForTests();
+        Debug::SetConsoleEnabled(false);
+        dataDir = fs::temp_directory_path() / ("download-test-" + std::to_string(::getpid()));
+        fs::remove_all(dataDir);
+        Application::SetPersistentDataPath(dataDir.string());
+        server = std::make_unique<LoopbackServer>(
+            [this](LoopbackServer::Connection& c, const std::string& p) { pictures.Handle(c, p); });
+        manager = DownloadManager::Get();
+    }
+    void TearDown() override {
+        pictures.Release();
+        Engine::ResetForTests();
+        server.reset();
+        fs::remove_all(dataDir);
+    }
+    void RunUntil(const std::function<bool()>& done, int frames = 600) {
+        for (int i = 0; i < frames && !done(); ++i) {
+            WebRequest::WaitForFinished(20ms);
+            Engine::Tick(1.0 / 60);
+        }
+    }
+    void RunUntilIdle() {
+        RunUntil([this] { return manager->mCurrentDownloadTask.empty() && WebRequest::pendingCount() == 0; });
+        Engine::Tick(1.0 / 60);
+    }
+    DownloadManager::CallBack Record(std::vector<std::string>& into, std::string tag) {
+        return DownloadManager::CallBack([&into, tag](const DownloadManager::MemoryCache&) { into.push_back(tag); });
+    }
+    std::string CachePath(const std::string& url) {
+        return DownloadManager::RequestBean::For(url, "VelomarkAds/Download").saveFilePath;
+    }
+
+    fs::path dataDir;
+    PictureServer pictures;
+    std::unique_ptr<LoopbackServer> server;
+    DownloadManager* manager = nullptr;
+};
+
+TEST(DownloadManagerNames, CacheNamesKeepTheDoubledDot) {
+    const std::string md5 = StringUtil::GetMD5WithString("https://cdn.x/a/banner.png");
+    EXPECT_EQ(DownloadManager::CacheFileName("https://cdn.x/a/banner.png"), md5 + "..png");
+    EXPECT_EQ(DownloadManager::CacheFileName("https://cdn.x/a.b/pic"),
+              StringUtil::GetMD5WithString("https://cdn.x/a.b/pic") + ".");
+    EXPECT_EQ(DownloadManager::CacheFileName("https://cdn.x/pic."), StringUtil::GetMD5WithString("https://cdn.x/pic.") + ".");
+}
+
+TEST_F(DownloadManagerTest, FourRunAtOnceAndTheRestStartInOrder) {
+    std::vector<std::string> done;
+    for (int i = 0; i < 6; ++i) {
+        manager->Download(server->url("/hold/" + std::to_string(i) + ".png"), Record(done, std::to_string(i)),
+                          Handler::Buffer, "VelomarkAds/Download");
+    }
+    EXPECT_EQ(manager->mCurrentDownloadTask.size(), 4u);
+    ASSERT_EQ(manager->mWaitDownloadTask.size(), 2u);
+    EXPECT_EQ(manager->mWaitDownloadTask[0].first.url, server->url("/hold/4.png"));
+    RunUntil([this] { return pictures.Paths().size() == 4; });
+    EXPECT_EQ(pictures.Paths().size(), 4u);  // the two waiting ones have not gone out
+    pictures.Release();
+    RunUntil([&] { return done.size() == 6; });
+    ASSERT_EQ(done.size(), 6u);
+    const std::vector<std::string> paths = pictures.Paths();
+    ASSERT_EQ(paths.size(), 6u);  // each waiting request went out exactly once, oldest first
+    EXPECT_EQ(paths[4], "/hold/4.png");
+    EXPECT_EQ(paths[5], "/hold/5.png");
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(fs::exists(CachePath(server->url("/hold/" + std::to_string(i) + ".png"))));
+}
+
+TEST_F(DownloadManagerTest, OneRequestServesEveryCallbackOnceAndTheCacheIsReadFromDisk) {
+    const std::string url = server->url("/pic/a.png");
+    std::vector<std::string> done;
+    const DownloadManager::CallBack first = Record(done, "first");
+    manager->Download(url, first, Handler::Buffer, "VelomarkAds/Download");
+    manager->Download(url, first, Handler::Buffer, "VelomarkAds/Download");  // the same callback again
+    manager->Download(url, Record(done, "second"), Handler::Buffer, "VelomarkAds/Download");
+    RunUntilIdle();
+    EXPECT_EQ(done, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(pictures.Paths().size(), 1u);
+
+    // Cached: read from disk with the picture handler, outside the limit of four.
+    std::shared_ptr<::Image> picture;
+    manager->Download(url, DownloadManager::CallBack([&](const DownloadManager::MemoryCache& c) { picture = c.tex; }),
+                      Handler::Texture, "VelomarkAds/Download");
+    EXPECT_TRUE(manager->mCurrentDownloadTask.empty());
+    RunUntil([&] { return picture != nullptr; });
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width(), 2);
+    EXPECT_EQ(pictures.Paths().size(), 1u);
+}
+
+TEST_F(DownloadManagerTest, FailuresCallNothingStoreNothingAndTheNextDownloadStarts) {
+    struct Case {
+        const char* path;
+        Handler handler;
+    };
+    const Case cases[] = {
+        {"/error/a.png", Handler::Buffer},
+        {"/drop/a.png", Handler::Buffer},
+        {"/slow/a.png", Handler::Buffer},   // the 5 s time-out
+        {"/text/a.png", Handler::Texture},  // a picture that is no picture
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string url = server->url(c.path);
+        std::vector<std::string> done;
+        manager->Download(url, Record(done, "bad"), c.handler, "VelomarkAds/Download");
+        RunUntilIdle();
+        EXPECT_TRUE(done.empty());
+        EXPECT_FALSE(fs::exists(CachePath(url)));
+        EXPECT_EQ(manager->mDownloadCallBack.count(url), 0u);
+        // A new request registers afresh and tries again; the loop goes on.
+        const std::size_t before = pictures.Paths().size();
+        manager->Download(url, Record(done, "again"), c.handler, "VelomarkAds/Download");
+        RunUntilIdle();
+        EXPECT_EQ(pictures.Paths().size(), before + 1);
+        EXPECT_TRUE(done.empty());
+    }
+    // Nothing half-written is left in the cache folder.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dataDir / "VelomarkAds/Download", ec)) {
+        ADD_FAILURE() << "left behind: " << entry.path();
+    }
+}
+
+TEST_F(DownloadManagerTest, AMissingCacheFileFailsQuietly) {
+    // A cache file removed after the check: the disk read fails and calls nothing.
+    const std::string url = server->url("/pic/b.png");
+    std::vector<std::string> done;
+    manager->Download(url, Record(done, "one"), Handler::Buffer, "VelomarkAds/Download");
+    RunUntilIdle();
+    ASSERT_TRUE(fs::exists(CachePath(url)));
+    fs::remove(CachePath(url));
+    fs::create_directories(CachePath(url));  // unreadable as a file
+    manager->Download(url, Record(done, "two"), Handler::Buffer, "VelomarkAds/Download");
+    RunUntilIdle();
+    EXPECT_EQ(done, (std::vector<std::string>{"one"}));
+}
+
+}  // namespace
