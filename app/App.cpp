@@ -10,8 +10,21 @@
 #include "engine/core/HeadlessRunner.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioSynth.h"
+#include "engine/core/SceneManager.h"
+#include "engine/input/InputSystem.h"
+#include "engine/kit/Kit.h"
+#include "engine/kit/Settings.h"
+#include "engine/render/WindowedRunner.h"
 #include "engine/services/Application.h"
 #include "engine/services/Prefs.h"
+#include "game/autoplay/AutoPlayer.h"
+#include "game/levels/ContentLoader.h"
+#include "game/scene/GameScene.h"
+
+#include <chrono>
+#include <memory>
 
 namespace {
 // Set from the signal handler (lock-free atomic: async-signal-safe); the runner checks it.
@@ -56,21 +69,74 @@ int RunApp(const AppOptions& options) {
     // Everything that must reach the disk on the way out (after OnApplicationQuit/OnDestroy).
     Engine::AddShutdownHook([] { Prefs::Save(); });
     if (options.seed) Random::InitState(*options.seed);
+    if (options.startLevel > 0) KitSettings::CurrentLevel().Set(options.startLevel);
+
+    ContentReport report;
+    auto content = std::make_shared<GameContent>(LoadGameContent(Application::streamingAssetsPath(), report));
+    if (report.HasErrors()) std::fprintf(stderr, "sinkhole: content problems:\n%s\n", report.ToString().c_str());
+    if (content->levels.LevelsAmount() == 0) {
+        std::fprintf(stderr, "sinkhole: no levels found under %s\n", Application::streamingAssetsPath().c_str());
+        return 1;
+    }
+
+    // Sounds: synthesised clips on a silent device (the windowed runner has no audio wiring yet).
+    static SilentAudioDevice silentAudio;
+    AudioSynth::LoadDefaults(silentAudio);
+    Kit::Sound().SetDevice(&silentAudio);
+
+    if (options.autoplay) AutoPlayer::ResetStats();
+    GameScene::Register(content, [&options](Scene&) {
+        if (!options.autoplay) return;
+        auto* player = GameObject::Create("AutoPlayer")->AddComponent<AutoPlayer>();
+        player->levelsToPlay = options.levels;
+        player->onLevelFinished = [](const AutoPlayer::LevelResult& r) {
+            std::printf("level %d: %s, %.2f game s, %d items, %d obstacles\n", r.level,
+                        r.completed ? "completed" : "lost", r.gameSeconds, r.items, r.obstacles);
+            std::fflush(stdout);
+        };
+    });
+    SceneManager::LoadScene(GameScene::kBuildIndex);
 
     bool headless = options.headless || !HasDisplay();
     if (!options.headless && headless) std::printf("sinkhole: no display found, running headless\n");
-    if (!headless) std::printf("sinkhole: no window backend wired in yet, running headless\n");
-    std::printf("sinkhole: headless run of the empty engine loop (the game is not wired in yet)\n");
     std::fflush(stdout);
 
-    HeadlessRunner::Options run;
-    run.maxFrames = options.frames;
-    run.maxGameSeconds = options.maxSeconds;
-    run.stop = &g_stop;
-    HeadlessRunner::Result result = HeadlessRunner::Run(run);
+    auto wallStart = std::chrono::steady_clock::now();
+    std::int64_t frames = 0;
+    std::string stopReason;
+    if (headless) {
+        Engine::AddSystem(std::make_unique<InputSystem>(), InputSystem::kOrder);
+        HeadlessRunner::Options run;
+        run.maxFrames = options.frames;
+        run.maxGameSeconds = options.maxSeconds;
+        run.stop = &g_stop;
+        HeadlessRunner::Result result = HeadlessRunner::Run(run);
+        frames = result.frames;
+        stopReason = ReasonName(result.reason);
+    } else {
+        WindowedRunner::Options run;
+        run.frames = options.frames;
+        run.stop = &g_stop;
+        WindowedRunner::Result result = WindowedRunner::Run(run);
+        frames = result.frames;
+        stopReason = result.ok() ? "window" : result.error;
+        if (!result.ok()) std::fprintf(stderr, "sinkhole: %s\n", result.error.c_str());
+    }
+    double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    double gameSeconds = Time::timeAsDouble();
 
     Engine::Shutdown();
-    std::printf("sinkhole: stopped after %lld frames (%s), %.2f s of game time\n",
-                static_cast<long long>(result.frames), ReasonName(result.reason), Time::timeAsDouble());
+    std::printf("sinkhole: stopped after %lld frames (%s), %.2f s of game time\n", static_cast<long long>(frames),
+                stopReason.c_str(), gameSeconds);
+    if (options.autoplay) {
+        const AutoPlayer::Stats& st = AutoPlayer::stats();
+        std::printf("summary: levels=%d attempts=%d revives=%d obstacles=%d items=%d frames=%lld game_seconds=%.2f "
+                    "wall_seconds=%.3f speedup=%.1f\n",
+                    st.levelsCompleted, st.attempts, st.revives, st.obstaclesAbsorbed, st.itemsAbsorbed,
+                    static_cast<long long>(frames), gameSeconds, wallSeconds,
+                    wallSeconds > 0 ? gameSeconds / wallSeconds : 0.0);
+    }
+    std::fflush(stdout);
+    if (options.autoplay && options.levels > 0 && AutoPlayer::stats().levelsCompleted < options.levels) return 3;
     return 0;
 }

@@ -40,6 +40,10 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
     cli.add_option("--frames", options.frames, "Stop after this many frames")->check(NonNegative("a whole number of frames"));
     cli.add_option("--max-seconds", options.maxSeconds, "Stop after this many seconds of game time")
         ->check(NonNegative("a number of seconds"));
+    cli.add_option("--levels", options.levels, "With --autoplay: stop after this many completed levels")
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--start-level", options.startLevel, "Store this level number as the current level first")
+        ->check(CLI::PositiveNumber);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

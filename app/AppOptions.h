@@ -13,6 +13,8 @@ struct AppOptions {
     std::optional<std::uint32_t> seed;  // --seed: the global random state
     std::int64_t frames = -1;      // --frames: stop after this many frames (< 0: no limit)
     double maxSeconds = -1.0;      // --max-seconds: stop after this much game time (< 0: no limit)
+    int levels = -1;               // --levels: with --autoplay, stop after this many completed levels
+    int startLevel = 0;            // --start-level: stored as the current level before the run (0: keep)
 };
 
 // $XDG_DATA_HOME/sinkhole, else ~/.local/share/sinkhole (./sinkhole-data without a home).

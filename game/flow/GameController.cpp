@@ -11,6 +11,7 @@
 #include "game/flow/LevelController.h"
 #include "game/ground/GroundGenerator.h"
 #include "game/input/TouchController.h"
+#include "game/ui/UIController.h"
 
 GameController* GameController::instance = nullptr;
 
@@ -85,7 +86,7 @@ void GameController::BeginAttempt(bool reload) {
             LevelController::instance->LoadLevel(currentLevel);
         }
     }
-    Hooks().initLevel(currentLevel);
+    UIController::InitLevel(currentLevel);
     CameraController::InitCameraOnFirstStage();
     ColorsController::SetRandomPreset();
     GroundGenerator::InitPlayground();
@@ -104,7 +105,7 @@ void GameController::OnTapPerformed() {
     if (!g || !g->waitingForTap) return;
     g->waitingForTap = false;
     TouchController::Activate();
-    Hooks().hideMenu();
+    UIController::HideMenu();
 }
 
 void GameController::OnItemAbsorbed() {
@@ -124,7 +125,7 @@ void GameController::OnItemAbsorbed() {
     ++g->currentItemsAbsorbed;
     if (g->levelState == LevelState::GameNotActive) return;
     int total = g->levelState == LevelState::First ? g->firstStageItemsAmount : g->secondStageItemsAmount;
-    Hooks().updateLevelProgress(g->levelState,
+    UIController::UpdateLevelProgress(g->levelState,
                                 static_cast<float>(g->currentItemsAbsorbed) / static_cast<float>(total));
     if (g->levelState == LevelState::First && g->currentItemsAbsorbed >= g->firstStageItemsAmount) {
         g->OnFirstStageCompleted();
@@ -175,7 +176,7 @@ void GameController::LevelComplete() {
     if (audioSettings) Kit::Sound().Play(audioSettings->sounds.gameWinAudioClip, 1.0f);
     levelState = LevelState::GameNotActive;
     TouchController::Deactivate();
-    Hooks().showLevelCompletedPanel();
+    UIController::ShowLevelCompletedPanel();
     currentLevel = NextLevelNumber(currentLevel);
     KitSettings::CurrentLevel().Set(currentLevel);
     Kit::Delays().Schedule(2.0f, [this] { GameWin(); }, this);

@@ -6,10 +6,10 @@
 #include "game/flow/GameController.h"
 
 // The one place where the game flow reaches out to parts that are wired in later: the ad layer
-// (banner, interstitial points, the rewarded revive panel), analytics, and the in-game screens.
-// Every member has a default that keeps the flow going as if no advert were available and no
-// screen needed an answer: an interstitial request completes at once with "not shown", the revive
-// panel answers "not available" (the level reloads), the game-over panel declines at once.
+// (banner, interstitial points, the rewarded revive panel), analytics, and opening the game-over
+// screen (the other screen calls go to UIController directly). Every member has a default that
+// keeps the flow going as if no advert were available: an interstitial request completes at once
+// with "not shown", the revive panel answers "not available" (the level reloads).
 // Whoever wires the real service replaces the member; tests and the autoplay player replace
 // single members too. ResetGameHooks() restores the defaults. Main thread only; a completion
 // callback handed to a hook must be called exactly once.
@@ -28,16 +28,11 @@ struct GameHooks {
     std::function<void(const std::string&, const std::string&, const std::string&)> logEventForApp;
     std::function<void(const std::string&, const std::string&, const std::string&)> logEvent;
 
-    // The game-over screen (UIController::ShowGameOverPanel). Its answer comes back through
-    // GameController::OnReviveUsed() (continue) or GameController::OnGameOverPanelClosed()
-    // (decline, after the interstitial point "主_放弃复活"). Default: declines at once.
+    // Opening the game-over screen. Its answer comes back through GameController::OnReviveUsed()
+    // (continue) or GameController::OnGameOverPanelClosed() (decline, after the interstitial
+    // point "主_放弃复活"). Default: UIController::ShowGameOverPanel when the scene has screens;
+    // without them the decline path runs at once, as if the countdown had expired.
     std::function<void(int levelNumber)> showGameOverPanel;
-    // The other screen calls (UIController::InitLevel, HideMenu, UpdateLevelProgress,
-    // ShowLevelCompletedPanel). Default: nothing to show.
-    std::function<void(int levelNumber)> initLevel;
-    std::function<void()> hideMenu;
-    std::function<void(LevelState stage, float progress)> updateLevelProgress;
-    std::function<void()> showLevelCompletedPanel;
 };
 
 GameHooks& Hooks();
