@@ -225,6 +225,9 @@ private:
                        const char* placementCategory, const std::string& placementName);
 
     AdMobHost* mAppHelper = nullptr;
+    // Latest request of each rewarded-interstitial record: its ad arrives with the answer, so the
+    // record cannot name its request by the ad object until then. Main thread only.
+    std::map<const AdmobRewardFullClazzAd*, std::weak_ptr<RewardFullRequest>> mRewardFullRequests;
 };
 
 }  // namespace VelomarkAds
