@@ -1,0 +1,221 @@
+#include <cmath>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "game/camera/CameraController.h"
+#include "game/camera/CameraShake.h"
+#include "game/flow/LevelController.h"
+#include "game/hole/HoleBehabiour.h"
+#include "game/input/TouchController.h"
+#include "tests/game/flow/GameWorldFixture.h"
+
+namespace {
+
+using GameControllerTest = GameWorldFixture;
+
+TEST(GameControllerNumbering, NextLevelWrapsFrom48To5) {
+    struct Case {
+        int level, next;
+    };
+    for (Case c : {Case{1, 2}, Case{4, 5}, Case{47, 48}, Case{48, 5}, Case{60, 5}}) {
+        EXPECT_EQ(GameController::NextLevelNumber(c.level), c.next) << c.level;
+    }
+}
+
+TEST_F(GameControllerTest, FirstFrameStartsTheStoredLevelWaitingForTap) {
+    LoadGame(7);
+    GameController* g = GameController::instance;
+    EXPECT_EQ(g->currentLevel, 7);
+    EXPECT_TRUE(GameController::WaitingForTap());
+    EXPECT_EQ(GameController::CurrentState(), LevelState::First);
+    EXPECT_GT(g->firstStageItemsAmount, 0);
+    EXPECT_GT(g->secondStageItemsAmount, 0);
+    EXPECT_FALSE(TouchController::instance->isTouchActive);
+    GameController::OnTapPerformed();
+    EXPECT_FALSE(GameController::WaitingForTap());
+    EXPECT_TRUE(TouchController::instance->isTouchActive);
+    EXPECT_EQ(GameController::CurrentState(), LevelState::First);
+}
+
+TEST_F(GameControllerTest, CompletingLevel48StoresLevel5AndStartsItAfterTheInterstitial) {
+    LoadGame(48);
+    std::vector<std::string> adPoints;
+    Hooks().showFullAd = [&](const std::string& point, GameHooks::Done done) {
+        adPoints.push_back(point);
+        done(false);
+    };
+    GameController* g = GameController::instance;
+    g->levelState = LevelState::Second;
+    g->currentItemsAbsorbed = g->secondStageItemsAmount - 1;
+    GameController::OnItemAbsorbed();
+    EXPECT_EQ(GameController::CurrentState(), LevelState::GameNotActive);
+    EXPECT_EQ(KitSettings::CurrentLevel().Get(), 5);
+    EXPECT_EQ(Prefs::GetString("settings_current level"), "5");
+    EXPECT_EQ(SoundsOf(content_->audio.sounds.gameWinAudioClip), 1);
+    Seconds(1.9);
+    EXPECT_TRUE(adPoints.empty());
+    Seconds(0.2);
+    ASSERT_EQ(adPoints, std::vector<std::string>{"主_游戏结束"});
+    EXPECT_EQ(g->currentLevel, 5);
+    EXPECT_TRUE(g->waitingForTap);
+}
+
+TEST_F(GameControllerTest, LevelNavigation) {
+    LoadGame(1);
+    GameController::LoadPrevLevel();
+    EXPECT_EQ(KitSettings::CurrentLevel().Get(), 48);  // the database's last level
+    EXPECT_EQ(GameController::instance->currentLevel, 48);
+    GameController::LoadPrevLevel();
+    EXPECT_EQ(GameController::instance->currentLevel, 47);
+    GameController::LoadNextLevel();
+    GameController::LoadNextLevel();
+    EXPECT_EQ(GameController::instance->currentLevel, 49);  // no wrap: a random level plays
+    EXPECT_GT(GameController::instance->firstStageItemsAmount, 0);
+    GameController::LoadFirstLevel();
+    EXPECT_EQ(GameController::instance->currentLevel, 1);
+}
+
+TEST_F(GameControllerTest, SoundCooldownLimitsSoundsButEveryItemCounts) {
+    LoadGame(3);
+    GameController* g = GameController::instance;
+    g->firstStageItemsAmount = 10;
+    const std::string clip = content_->audio.sounds.itemAbsorbedAudioClip;
+    ASSERT_GT(g->soundCooldown, 0.0f);
+    GameController::OnItemAbsorbed();
+    GameController::OnItemAbsorbed();
+    EXPECT_EQ(SoundsOf(clip), 1);
+    EXPECT_EQ(g->currentItemsAbsorbed, 2);
+    Seconds(g->soundCooldown + 0.05);
+    GameController::OnItemAbsorbed();
+    EXPECT_EQ(SoundsOf(clip), 2);
+    EXPECT_EQ(g->currentItemsAbsorbed, 3);
+}
+
+TEST_F(GameControllerTest, ItemsDuringTheStageChangeSoundButNeverCount) {
+    LoadGame(3);
+    GameController* g = GameController::instance;
+    GameController::SkipFirstStage();
+    ASSERT_EQ(GameController::CurrentState(), LevelState::Changing);
+    int before = g->currentItemsAbsorbed;
+    GameController::OnItemAbsorbed();
+    EXPECT_EQ(g->currentItemsAbsorbed, before);
+    EXPECT_EQ(SoundsOf(content_->audio.sounds.itemAbsorbedAudioClip), 1);
+    EXPECT_EQ(GameController::CurrentState(), LevelState::Changing);
+}
+
+TEST_F(GameControllerTest, StageOneTotalZeroCompletesWithTheFirstCountedItem) {
+    LoadGame(3);
+    GameController* g = GameController::instance;
+    g->firstStageItemsAmount = 0;
+    GameController::OnTapPerformed();
+    GameController::OnItemAbsorbed();
+    EXPECT_EQ(GameController::CurrentState(), LevelState::Changing);
+    EXPECT_TRUE(g->firstStageCompleted);
+    EXPECT_EQ(g->currentItemsAbsorbed, 0);
+}
+
+TEST_F(GameControllerTest, ObstacleLeadsToGameOverThenAfterReviveASecondObstacleRestarts) {
+    LoadGame(2);
+    int panels = 0;
+    Hooks().showGameOverPanel = [&](int level) {
+        ++panels;
+        EXPECT_EQ(level, 2);
+    };
+    Hooks().showRewardVideoGetGift = [](const std::string& place, GameHooks::Done done) {
+        EXPECT_EQ(place, "游戏界面复活");
+        done(true);
+    };
+    GameController* g = GameController::instance;
+    GameController::OnTapPerformed();
+    g->currentItemsAbsorbed = 1;
+    GameController::OnObstacleAbsorbed();
+    EXPECT_EQ(GameController::CurrentState(), LevelState::GameNotActive);
+    EXPECT_FALSE(TouchController::instance->isTouchActive);
+    EXPECT_TRUE(CameraController::instance->cameraShake->isActive);
+    GameController::OnObstacleAbsorbed();  // ignored once the run has ended
+    Seconds(0.9);
+    EXPECT_EQ(panels, 0);
+    Seconds(0.2);
+    ASSERT_EQ(panels, 1);
+
+    g->OnReviveUsed();  // continue pressed; the advert grants the revive
+    EXPECT_TRUE(g->reviveUsed);
+    EXPECT_EQ(GameController::CurrentState(), LevelState::First);
+    EXPECT_TRUE(TouchController::instance->isTouchActive);
+    EXPECT_EQ(g->currentItemsAbsorbed, 1);  // nothing reset by the revive
+
+    GameController::OnObstacleAbsorbed();
+    Seconds(1.1);
+    EXPECT_EQ(panels, 1);  // no second panel: the level restarted
+    EXPECT_TRUE(g->waitingForTap);
+    EXPECT_FALSE(g->reviveUsed);
+    EXPECT_EQ(g->currentItemsAbsorbed, 0);
+}
+
+TEST_F(GameControllerTest, WithoutScreensOrAdvertsGameOverReloadsTheSameLevel) {
+    LoadGame(4);
+    std::vector<std::string> events;
+    Hooks().logEventForApp = [&](const std::string& a, const std::string& b, const std::string& c) {
+        events.push_back(a + "/" + b + "/" + c);
+    };
+    GameController::OnTapPerformed();
+    GameController::OnObstacleAbsorbed();
+    Seconds(1.1);
+    EXPECT_TRUE(GameController::WaitingForTap());
+    EXPECT_EQ(GameController::instance->currentLevel, 4);
+    EXPECT_EQ(events, (std::vector<std::string>{"复活界面/点击/nothanks", "游戏界面/结束/"}));
+}
+
+TEST_F(GameControllerTest, BackKeyOpensTheQuitPanelEvenDuringTheTransfer) {
+    LoadGame(1);
+    GameObject* quit = GameObject::Create("QuitPanel");
+    quit->SetActive(false);
+    GameController::instance->QuitPanelGo = quit;
+    GameController::OnTapPerformed();
+    GameController::SkipFirstStage();
+    Frames(3);
+    ASSERT_EQ(GameController::CurrentState(), LevelState::Changing);
+    Input::InjectKey(KeyCode::Escape, true);
+    Frames(1);
+    EXPECT_TRUE(quit->activeSelf());
+    EXPECT_EQ(GameController::CurrentState(), LevelState::Changing);
+}
+
+TEST_F(GameControllerTest, TransferCarriesTheHoleToTheSecondStageAndTheCameraFollows) {
+    LoadGame(1);
+    GameController::OnTapPerformed();
+    Transform* hole = HoleBehabiour::Transform();
+    hole->SetPosition({4.5f, 0.0f, 8.0f});
+    GameController::SkipFirstStage();
+    Frames(2);
+    EXPECT_FALSE(TouchController::instance->isTouchActive);
+    Seconds(6.0);
+    ASSERT_EQ(GameController::CurrentState(), LevelState::Second);
+    EXPECT_FLOAT_EQ(hole->position().x, 2.75f);
+    EXPECT_NEAR(hole->position().z, 16.1f, 0.01f);
+    EXPECT_TRUE(TouchController::instance->isTouchActive);
+    EXPECT_FLOAT_EQ(TouchController::instance->stageOffsetZ, 15.5f);
+    Transform* rig = CameraController::instance->transform();
+    EXPECT_EQ(rig->position(), CameraController::instance->stageTwoPosition);
+    EXPECT_EQ(LevelController::instance->gatesTransform->localScale(), Vector3::zero());
+    // The next attempt puts the camera back over stage 1 and closes the gates.
+    GameController::instance->StartGame();
+    EXPECT_EQ(rig->position(), CameraController::instance->stageOnePosition);
+    EXPECT_EQ(LevelController::instance->gatesTransform->localScale(), Vector3::one());
+}
+
+TEST_F(GameControllerTest, RestartDuringTheTransferStopsIt) {
+    LoadGame(1);
+    GameController::OnTapPerformed();
+    GameController::SkipFirstStage();
+    Frames(30);
+    ASSERT_EQ(GameController::CurrentState(), LevelState::Changing);
+    GameController::LoadNextLevel();
+    Seconds(6.0);
+    EXPECT_EQ(GameController::CurrentState(), LevelState::First);
+    EXPECT_EQ(HoleBehabiour::Transform()->position(), (Vector3{2.75f, 0.0f, 0.6f}));
+}
+
+}  // namespace
