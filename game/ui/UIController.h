@@ -6,10 +6,12 @@
 #include "game/flow/GameController.h"
 
 class GameObject;
+namespace UI {
 class Text;
 class Image;
 class Button;
 class Animator;
+}  // namespace UI
 
 // Runs the in-game screens: the start menu (current / next level, developer buttons, press area),
 // the two stage progress bars, the level-complete screen and the game-over screen with its revive
@@ -20,20 +22,20 @@ public:
     static UIController* instance;
 
     // Set by the screens builder (GameScreens.h) before activation.
-    Text* currentLevelText = nullptr;
-    Text* nextLevelText = nullptr;
-    Image* firstStageFillImage = nullptr;   // stage 1 progress, fill 0 … 1
-    Image* secondStageFillImage = nullptr;  // stage 2 progress
+    UI::Text* currentLevelText = nullptr;
+    UI::Text* nextLevelText = nullptr;
+    UI::Image* firstStageFillImage = nullptr;   // stage 1 progress, fill 0 … 1
+    UI::Image* secondStageFillImage = nullptr;  // stage 2 progress
     GameObject* menuPanel = nullptr;
     GameObject* gameOverPanel = nullptr;
-    Text* gameOverStageText = nullptr;
-    Button* continueButton = nullptr;  // not read here; the builder wires it to ContinueButton()
+    UI::Text* gameOverStageText = nullptr;
+    UI::Button* continueButton = nullptr;  // not read here; the builder wires it to ContinueButton()
     GameObject* levelCompletedPanel = nullptr;
     GameObject* levelCompletedParticle = nullptr;
-    Animator* menuPanelAnimator = nullptr;
+    UI::Animator* menuPanelAnimator = nullptr;
     const void* audioSettings = nullptr;  // not read by the screens
-    Image* countDownFillImage = nullptr;  // revive countdown ring, 1 -> 0
-    Text* countDownText = nullptr;
+    UI::Image* countDownFillImage = nullptr;  // revive countdown ring, 1 -> 0
+    UI::Text* countDownText = nullptr;
     int hideParameter = 0;  // id of the animator trigger "Hide", computed on creation
 
     UIController();
@@ -57,6 +59,11 @@ public:
     void ChangeColorButton();
     void NextStageButton();
 
+    void Awake() override;
+
 private:
     Routine GameOverPanelCountdown();
+    Coroutine countdown;
+    // A decline waits for its interstitial; further declines (button or expiry) are ignored.
+    bool declinePending = false;
 };

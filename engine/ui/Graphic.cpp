@@ -1,0 +1,78 @@
+#include "engine/ui/Graphic.h"
+
+#include <algorithm>
+
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+
+namespace UI {
+
+Graphic::Graphic() {
+    rect_ = gameObject()->GetComponent<RectTransform>();
+    if (!rect_) rect_ = gameObject()->AddComponent<RectTransform>();
+}
+
+Color Graphic::DrawColor(float groupAlpha) const {
+    Color c = color * tint_;
+    c.a *= groupAlpha;
+    return c;
+}
+
+Canvas* Graphic::canvas() const { return gameObject()->GetComponentInParent<Canvas>(); }
+
+bool Graphic::Contains(Vector2 p) const {
+    Rect2D r = rect_->ScreenRect();
+    return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
+}
+
+void Graphic::DrawSprite(Renderer& r, const Rect2D& rect, const Sprite& sprite, Color color) {
+    Quad2D q;
+    q.rect = rect;
+    q.color = color;
+    q.texture = sprite.texture;
+    q.uvMin = sprite.uvMin;
+    q.uvMax = sprite.uvMax;
+    r.DrawQuad(q);
+}
+
+namespace {
+// Nine quads: corners from the quarters of `source`, edges and centre from its middle texels.
+void NineSlice(Renderer& r, const Rect2D& rect, float radius, const Sprite& source, Color color) {
+    float x[4] = {rect.x, rect.x + radius, rect.x + rect.width - radius, rect.x + rect.width};
+    float y[4] = {rect.y, rect.y + radius, rect.y + rect.height - radius, rect.y + rect.height};
+    float um = (source.uvMin.x + source.uvMax.x) * 0.5f, vm = (source.uvMin.y + source.uvMax.y) * 0.5f;
+    float u[4] = {source.uvMin.x, um, um, source.uvMax.x};
+    float v[4] = {source.uvMin.y, vm, vm, source.uvMax.y};
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            if (x[i + 1] <= x[i] || y[j + 1] <= y[j]) continue;
+            Quad2D q;
+            q.rect = {x[i], y[j], x[i + 1] - x[i], y[j + 1] - y[j]};
+            q.color = color;
+            q.texture = source.texture;
+            q.uvMin = {u[i], v[j]};
+            q.uvMax = {u[i + 1], v[j + 1]};
+            r.DrawQuad(q);
+        }
+    }
+}
+}  // namespace
+
+void Graphic::DrawRoundedRect(Renderer& r, const Rect2D& rect, float radius, Color color) {
+    if (rect.width <= 0 || rect.height <= 0 || color.a <= 0) return;
+    radius = std::clamp(radius, 0.0f, std::min(rect.width, rect.height) * 0.5f);
+    if (radius < 0.5f) {
+        DrawSprite(r, rect, Atlas::White(), color);
+        return;
+    }
+    NineSlice(r, rect, radius, Atlas::Disc(), color);
+}
+
+void Graphic::DrawSoftShadow(Renderer& r, const Rect2D& rect, float radius, float softness, Color color) {
+    if (rect.width <= 0 || rect.height <= 0 || color.a <= 0) return;
+    Rect2D grown{rect.x - softness, rect.y - softness, rect.width + 2 * softness, rect.height + 2 * softness};
+    float rr = std::clamp(radius + softness, 1.0f, std::min(grown.width, grown.height) * 0.5f);
+    NineSlice(r, grown, rr, Atlas::SoftDisc(), color);
+}
+
+}  // namespace UI

@@ -1,0 +1,14 @@
+#pragma once
+
+class GameObject;
+class UIController;
+
+// Builds the in-game screens under `parent` (a canvas object "GameCanvas" with the UIController,
+// the stage progress bar, the start menu, the level-complete and game-over screens), registers "Prefab/LoadingPanel" when it is not
+// registered yet, and returns the controller. Call it from a scene builder.
+UIController* BuildGameScreens(GameObject* parent = nullptr);
+
+// Registers the loading screen under "Prefab/LoadingPanel" (idempotent): a full-screen canvas
+// (sorting order 100) whose root carries the LoadingPanel, found by the ad layer through
+// VelomarkAds::ILoadingPanel.
+void RegisterLoadingPanelPrefab();
