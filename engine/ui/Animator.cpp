@@ -38,11 +38,16 @@ float AnimationClip::Sample(const std::vector<Keyframe>& track, float t, float r
 void Animator::AddState(AnimationClip clip) {
     states_.push_back(std::move(clip));
     if (defaultState_ < 0) defaultState_ = 0;
+    // States added after OnEnable (a builder filling an active animator): start in the default.
+    if (current_ < 0 && isActiveAndEnabled()) Enter(defaultState_);
 }
 
 void Animator::SetDefaultState(std::string_view name) {
     int s = FindState(name);
-    if (s >= 0) defaultState_ = s;
+    if (s < 0) return;
+    bool wasDefault = current_ == defaultState_ && time_ == 0;
+    defaultState_ = s;
+    if (wasDefault && isActiveAndEnabled()) Enter(defaultState_);
 }
 
 void Animator::AddTransition(std::string_view from, std::string_view trigger, std::string_view to) {

@@ -55,6 +55,9 @@ void Canvas::Awake() {
     EventSystem::Ensure();
 }
 
+// Also here: an engine reset frees objects without OnDisable.
+Canvas::~Canvas() { std::erase(Enabled(), this); }
+
 void Canvas::OnEnable() { Enabled().push_back(this); }
 
 void Canvas::OnDisable() { std::erase(Enabled(), this); }

@@ -40,6 +40,8 @@ public:
     // The whole screen, pixels, bottom-left origin.
     static Rect2D ScreenRect();
 
+    ~Canvas() override;
+
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
