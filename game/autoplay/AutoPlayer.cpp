@@ -75,7 +75,29 @@ std::vector<Vector2> AutoPlayer::PlanPath(Vector2 from, Vector2 to, float minZ, 
     int sx, sz, tx, tz;
     g.Nearest(from, sx, sz);
     g.Nearest(to, tx, tz);
-    if (g.blocked[static_cast<std::size_t>(g.Index(tx, tz))]) return {};
+    if (g.blocked[static_cast<std::size_t>(g.Index(tx, tz))]) {
+        // The item lies inside an obstacle's zone (it was pushed there): aim at the nearest safe
+        // cell within reach instead; the hole's pull draws the item over from there.
+        constexpr int kReach = 8;  // cells
+        int bx = -1, bz = -1;
+        float best = 1e30f;
+        for (int dz = -kReach; dz <= kReach; ++dz) {
+            for (int dx = -kReach; dx <= kReach; ++dx) {
+                int x = tx + dx, z = tz + dz;
+                if (x < 0 || z < 0 || x >= g.nx || z >= g.nz || g.blocked[static_cast<std::size_t>(g.Index(x, z))]) continue;
+                float d = static_cast<float>(dx * dx + dz * dz);
+                if (d < best) {
+                    best = d;
+                    bx = x;
+                    bz = z;
+                }
+            }
+        }
+        if (bx < 0) return {};
+        tx = bx;
+        tz = bz;
+        to = g.Center(tx, tz);
+    }
     const int n = g.nx * g.nz;
     std::vector<float> cost(static_cast<std::size_t>(n), 1e30f);
     std::vector<int> parent(static_cast<std::size_t>(n), -1);
@@ -193,7 +215,8 @@ LevelItemBehaviour* AutoPlayer::PickTarget(Vector3 hole, bool secondStage) {
     for (LevelItemBehaviour* item : FindObjectsOfType<LevelItemBehaviour>()) {
         if (item->type != ItemType::Normal) continue;
         Vector3 p = item->transformRef->position();
-        if (p.y < -0.2f) continue;  // already falling
+        // Items below the surface are included: one that got wedged in the ground when the
+        // opening moved on falls once the hole comes back over it.
         int stage = LevelLayout::StageOfZ(p.z);
         if (stage != (secondStage ? 2 : 1)) continue;
         if (std::find(skipped_.begin(), skipped_.end(), item) != skipped_.end()) continue;
@@ -254,8 +277,8 @@ void AutoPlayer::Update() {
     bool second = state == LevelState::Second;
     Vector3 holePos = hole->position();
 
-    // Keep the target while it is still on the ground; choose again when it is gone.
-    if (target_ && (!target_->gameObject()->activeInHierarchy() || target_->transformRef->position().y < -0.3f)) {
+    // Keep the target (and the hole under it) until it has dropped well into the hole.
+    if (target_ && (!target_->gameObject()->activeInHierarchy() || target_->transformRef->position().y < -0.6f)) {
         target_ = nullptr;
     }
     if (target_ && Time::time() - targetSince_ > kGiveUpSeconds) {
