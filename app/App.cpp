@@ -22,6 +22,7 @@
 #include "game/autoplay/AutoPlayer.h"
 #include "game/levels/ContentLoader.h"
 #include "game/scene/GameScene.h"
+#include "game/ui/GameScreens.h"
 
 #include <chrono>
 #include <memory>
@@ -86,6 +87,7 @@ int RunApp(const AppOptions& options) {
 
     if (options.autoplay) AutoPlayer::ResetStats();
     GameScene::Register(content, [&options](Scene&) {
+        BuildGameScreens();
         if (!options.autoplay) return;
         auto* player = GameObject::Create("AutoPlayer")->AddComponent<AutoPlayer>();
         player->levelsToPlay = options.levels;
@@ -99,6 +101,9 @@ int RunApp(const AppOptions& options) {
 
     bool headless = options.headless || !HasDisplay();
     if (!options.headless && headless) std::printf("sinkhole: no display found, running headless\n");
+    // A screenshot needs the renderer: headless runs draw through SDL's offscreen driver.
+    bool offscreen = headless && !options.screenshot.empty();
+    if (offscreen) headless = false;
     std::fflush(stdout);
 
     auto wallStart = std::chrono::steady_clock::now();
@@ -116,6 +121,10 @@ int RunApp(const AppOptions& options) {
     } else {
         WindowedRunner::Options run;
         run.frames = options.frames;
+        run.width = options.windowWidth;
+        run.height = options.windowHeight;
+        run.screenshotPath = options.screenshot;
+        run.offscreen = offscreen;
         run.stop = &g_stop;
         WindowedRunner::Result result = WindowedRunner::Run(run);
         frames = result.frames;

@@ -27,6 +27,23 @@ CLI::Validator NonNegative(const char* what) {
         },
         "");
 }
+
+// "WxH" with each side 64..8192 (what the window backend accepts).
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+    std::size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    try {
+        std::size_t usedW = 0, usedH = 0;
+        int w = std::stoi(text.substr(0, x), &usedW);
+        int h = std::stoi(text.substr(x + 1), &usedH);
+        if (usedW != x || usedH != text.size() - x - 1 || w < 64 || h < 64 || w > 8192 || h > 8192) return false;
+        width = w;
+        height = h;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 }  // namespace
 
 std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
@@ -44,6 +61,14 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
         ->check(CLI::PositiveNumber);
     cli.add_option("--start-level", options.startLevel, "Store this level number as the current level first")
         ->check(CLI::PositiveNumber);
+    cli.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file (use with --frames)");
+    cli.add_option_function<std::string>(
+           "--window",
+           [&options](const std::string& v) {
+               if (!ParseWindowSize(v, options.windowWidth, options.windowHeight))
+                   throw CLI::ValidationError("--window", "expected WxH with each side 64..8192, got '" + v + "'");
+           },
+           "Window (and screenshot) size in pixels, e.g. 1080x1920");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -15,6 +15,9 @@ struct AppOptions {
     double maxSeconds = -1.0;      // --max-seconds: stop after this much game time (< 0: no limit)
     int levels = -1;               // --levels: with --autoplay, stop after this many completed levels
     int startLevel = 0;            // --start-level: stored as the current level before the run (0: keep)
+    std::string screenshot;        // --screenshot: PNG of the last frame (offscreen when headless)
+    int windowWidth = 540;         // --window WxH: window / screenshot size in pixels
+    int windowHeight = 960;
 };
 
 // $XDG_DATA_HOME/sinkhole, else ~/.local/share/sinkhole (./sinkhole-data without a home).

@@ -18,72 +18,14 @@
 #include "game/ui/ConfettiBurst.h"
 #include "game/ui/DelayedObjectDisabler.h"
 #include "game/ui/LoadingPanel.h"
+#include "game/ui/ScreenKit.h"
 #include "game/ui/UIController.h"
 
 namespace {
 
-using UI::TextAnchor;
+using namespace ScreenKit;
 
-// Palette: bright accents on white cards, navy type.
-const Color kNavy = Color::FromRgba32(38, 42, 74);
-const Color kGrey = Color::FromRgba32(128, 134, 160);
-const Color kOrange = Color::FromRgba32(255, 122, 61);
-const Color kPink = Color::FromRgba32(255, 79, 139);
-const Color kGreen = Color::FromRgba32(46, 204, 128);
-const Color kBlue = Color::FromRgba32(61, 150, 255);
-const Color kPurple = Color::FromRgba32(123, 92, 255);
-const Color kYellow = Color::FromRgba32(255, 200, 61);
-const Color kShadowText{0.08f, 0.1f, 0.25f, 0.35f};
-
-Vector2 Center() { return {0.5f, 0.5f}; }
-
-// A laid-out node: anchors at `anchor` (both corners), `pos` from it, `size`.
-GameObject* Node(const char* name, GameObject* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
-    GameObject* go = GameObject::Create(name, parent);
-    auto* rt = go->AddComponent<UI::RectTransform>();
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->anchoredPosition = pos;
-    rt->sizeDelta = size;
-    return go;
-}
-
-GameObject* Stretched(const char* name, GameObject* parent) {
-    GameObject* go = GameObject::Create(name, parent);
-    go->AddComponent<UI::RectTransform>()->Stretch();
-    return go;
-}
-
-UI::Image* Card(GameObject* go, Color color, float radius, bool shadow = true) {
-    auto* img = go->AddComponent<UI::Image>();
-    img->color = color;
-    img->cornerRadius = radius;
-    img->shadow = shadow;
-    return img;
-}
-
-UI::Text* Label(GameObject* parent, const char* name, std::string text, float size, Color color, bool bold,
-                Vector2 anchor = {0.5f, 0.5f}, Vector2 pos = {}, Vector2 box = {900, 120}) {
-    GameObject* go = Node(name, parent, anchor, pos, box);
-    auto* t = go->AddComponent<UI::Text>();
-    t->text = std::move(text);
-    t->fontSize = size;
-    t->color = color;
-    t->bold = bold;
-    return t;
-}
-
-// A rounded pill button with a centred label.
-UI::Button* Pill(GameObject* parent, const char* name, std::string label, Color color, Vector2 anchor, Vector2 pos,
-                 Vector2 size, float fontSize, void (UIController::*handler)(), UIController* ui) {
-    GameObject* go = Node(name, parent, anchor, pos, size);
-    Card(go, color, size.y * 0.5f)->shadowOffset = {0, -7};
-    UI::Text* t = Label(go, "Label", std::move(label), fontSize, Color::white(), true, Center(), {0, 2},
-                        {size.x - 24, size.y});
-    t->shadowColor = {0, 0, 0, 0.18f};
-    auto* b = go->AddComponent<UI::Button>();
-    b->onClick.AddListener([ui, handler] { (ui->*handler)(); });
-    return b;
-}
+Vector2 Center() { return kCenter; }
 
 // Current-level circle, two stage bars, next-level circle: the strip at the top while playing.
 void BuildProgress(GameObject* root, UIController* ui) {
@@ -97,8 +39,8 @@ void BuildProgress(GameObject* root, UIController* ui) {
     ui->currentLevelText = bubble("CurrentLevel", -410, kOrange, Color::white());
     ui->nextLevelText = bubble("NextLevel", 410, Color::white(), kOrange);
     auto stage = [&](const char* name, float x) {
-        GameObject* track = Node(name, bar, Center(), {x, 0}, {318, 38});
-        Card(track, {1, 1, 1, 0.6f}, 19, false);
+        GameObject* track = Node(name, bar, Center(), {x, 0}, {296, 38});
+        Card(track, {1, 1, 1, 0.7f}, 19, false)->shadow = true;
         GameObject* fillGo = Stretched("Fill", track);
         UI::Image* fill = Card(fillGo, kOrange, 19, false);
         fill->type = UI::Image::Type::Filled;
@@ -106,8 +48,8 @@ void BuildProgress(GameObject* root, UIController* ui) {
         fill->SetFillAmount(0);
         return fill;
     };
-    ui->firstStageFillImage = stage("FirstStageBar", -170);
-    ui->secondStageFillImage = stage("SecondStageBar", 170);
+    ui->firstStageFillImage = stage("FirstStageBar", -166);
+    ui->secondStageFillImage = stage("SecondStageBar", 166);
     ui->firstStageFillImage->gameObject()->SetName("FirstStageFill");
     ui->secondStageFillImage->gameObject()->SetName("SecondStageFill");
 }
@@ -123,12 +65,11 @@ void BuildMenu(GameObject* root, UIController* ui) {
     press->AddComponent<UI::Image>()->color = Color::clear();
     press->AddComponent<UI::EventTrigger>()->pointerDown.AddListener([ui] { ui->TapToPlayButton(); });
 
-    UI::Text* title = Label(menu, "Title", "SINKHOLE", 150, Color::white(), true, {0.5f, 1.0f}, {0, -420}, {1000, 180});
-    title->shadowColor = kShadowText;
-    title->shadowOffset = {0, -7};
-    UI::Text* sub = Label(menu, "Subtitle", "Swallow everything. Dodge the red!", 46, Color::white(), false,
-                          {0.5f, 1.0f}, {0, -540}, {960, 70});
-    sub->shadowColor = kShadowText;
+    UI::Text* title = Label(menu, "Title", "SINKHOLE", 150, kOrange, true, {0.5f, 1.0f}, {0, -420}, {1000, 180});
+    title->shadowColor = {0.55f, 0.2f, 0.05f, 0.45f};
+    title->shadowOffset = {0, -8};
+    Label(menu, "Subtitle", "Swallow everything. Dodge the red!", 46, {kNavy.r, kNavy.g, kNavy.b, 0.75f}, false,
+          {0.5f, 1.0f}, {0, -540}, {960, 70});
 
     GameObject* hint = Node("Hint", menu, {0.5f, 0.0f}, {0, 420}, {720, 130});
     UI::Image* hintCard = Card(hint, {1, 1, 1, 0.94f}, 65);
@@ -150,8 +91,9 @@ void BuildMenu(GameObject* root, UIController* ui) {
     };
     GameObject* row = Node("DeveloperButtons", menu, {0.5f, 0.0f}, {0, 190}, {1040, 100});
     for (int i = 0; i < 5; ++i) {
+        auto handler = devs[i].handler;
         Pill(row, devs[i].name, devs[i].label, devs[i].color, Center(), {(static_cast<float>(i) - 2.0f) * 205.0f, 0},
-             {188, 92}, 38, devs[i].handler, ui);
+             {188, 92}, [ui, handler] { (ui->*handler)(); }, 38);
     }
 
     // Hide: fade out while drifting up a little, then the end event.
@@ -173,9 +115,7 @@ void BuildMenu(GameObject* root, UIController* ui) {
 }
 
 void BuildLevelCompleted(GameObject* root, UIController* ui) {
-    GameObject* panel = Stretched("LevelCompletedPanel", root);
-    UI::Image* dim = panel->AddComponent<UI::Image>();
-    dim->color = {0.1f, 0.12f, 0.3f, 0.28f};
+    GameObject* panel = DimPanel("LevelCompletedPanel", root, {0.1f, 0.12f, 0.3f, 0.28f});
     GameObject* card = Node("Card", panel, Center(), {0, 80}, {860, 560});
     Card(card, Color::white(), 56);
     for (int i = 0; i < 3; ++i) {
@@ -197,8 +137,7 @@ void BuildLevelCompleted(GameObject* root, UIController* ui) {
 }
 
 void BuildGameOver(GameObject* root, UIController* ui) {
-    GameObject* panel = Stretched("GameOverPanel", root);
-    panel->AddComponent<UI::Image>()->color = {0.08f, 0.09f, 0.22f, 0.58f};
+    GameObject* panel = DimPanel("GameOverPanel", root);
     GameObject* card = Node("Card", panel, Center(), {0, 40}, {880, 1060});
     Card(card, Color::white(), 60);
     ui->gameOverStageText = Label(card, "GameOverStageText", "STAGE 1", 84, kNavy, true, {0.5f, 1.0f}, {0, -110}, {800, 110});
@@ -219,8 +158,8 @@ void BuildGameOver(GameObject* root, UIController* ui) {
     ui->countDownFillImage = fill;
     ui->countDownText = Label(ring, "CountDownText", "5", 170, kNavy, true, Center(), {0, 4}, {300, 220});
 
-    ui->continueButton = Pill(card, "ContinueButton", "\u25B6  CONTINUE", kGreen, Center(), {0, -290}, {600, 150}, 62,
-                              &UIController::ContinueButton, ui);
+    ui->continueButton = Pill(card, "ContinueButton", "\u25B6  CONTINUE", kGreen, Center(), {0, -290}, {600, 150},
+                              [ui] { ui->ContinueButton(); }, 62);
     GameObject* no = Node("NoThanksButton", card, Center(), {0, -440}, {420, 90});
     no->AddComponent<UI::Image>()->color = Color::clear();
     Label(no, "Label", "No thanks", 48, kGrey, false, Center(), {}, {400, 80});
@@ -268,7 +207,7 @@ void RegisterLoadingPanelPrefab() {
         rimImg->color = {1, 1, 1, 0.9f};
 
         UI::Text* title = Label(root, "Title", "SINKHOLE", 140, Color::white(), true, Center(), {0, 60}, {1000, 170});
-        title->shadowColor = kShadowText;
+        title->shadowColor = kTextShadow;
         title->shadowOffset = {0, -7};
 
         GameObject* track = Node("Track", root, Center(), {0, -420}, {780, 52});
@@ -278,7 +217,7 @@ void RegisterLoadingPanelPrefab() {
         fillGo->GetComponent<UI::RectTransform>()->pivot = {0.0f, 0.5f};
         panel->fillImage = Card(fillGo, kYellow, 26, false);
         panel->text = Label(root, "Percent", "0%", 50, Color::white(), true, Center(), {0, -510}, {400, 80});
-        panel->text->shadowColor = kShadowText;
+        panel->text->shadowColor = kTextShadow;
         Label(root, "Hint", "Loading...", 40, {1, 1, 1, 0.85f}, false, Center(), {0, -590}, {600, 60});
         return root;
     });
