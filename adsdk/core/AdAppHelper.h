@@ -244,7 +244,7 @@ private:
     // App-open ads and the loading screen.
     struct LoadingSession;
     void ShowOpenAd(const AdNetwork& adNetwork, const std::string& openName);
-    void OnLoadingProgress(const std::shared_ptr<LoadingSession>& session, float progress);
+    void OnLoadingProgress(std::shared_ptr<LoadingSession> session, float progress);
     void OnOpenAdCompleted(const std::shared_ptr<LoadingSession>& session);
     void FinishLoadingSession(const std::shared_ptr<LoadingSession>& session);
     std::string OpenAdLabel() const;

@@ -108,7 +108,9 @@ void AdAppHelper::ShowLoadingPanel(LoadingAction action, bool fromPrivacy, bool 
     });
 }
 
-void AdAppHelper::OnLoadingProgress(const std::shared_ptr<LoadingSession>& session, float progress) {
+// `session` is taken by value: the panel may drop the callback that carries it (Disable) while
+// this runs.
+void AdAppHelper::OnLoadingProgress(std::shared_ptr<LoadingSession> session, float progress) {
     if (session->finished || session->openAdStarted || session != mLoadingSession) return;
     GameObject* panelObject = mLoadingPanel.get();
     ILoadingPanel* panel = panelObject != nullptr ? panelObject->GetComponent<ILoadingPanel>() : nullptr;

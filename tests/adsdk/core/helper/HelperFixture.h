@@ -21,6 +21,7 @@
 #include "adsdk/config/AdConfigSerializer.h"
 #include "adsdk/core/AdAppHelper.h"
 #include "adsdk/core/AdStateListener.h"
+#include "adsdk/core/PrefsUtil.h"
 #include "adsdk/core/RewardListener.h"
 #include "adsdk/utils/TimeUtil.h"
 #include "engine/core/Clock.h"

@@ -1,0 +1,152 @@
+#include "tests/adsdk/core/helper/HelperFixture.h"
+
+namespace HelperTesting {
+namespace {
+
+using ShowPolicyTest = HelperFixture;
+
+// Counts the answers of one game callback.
+struct Answers {
+    std::vector<std::string> got;
+    AdAppHelper::BoolCallback Bool() {
+        return [this](bool v) { got.push_back(v ? "true" : "false"); };
+    }
+    AdAppHelper::RewardCallback Reward() {
+        return [this](RewardResultType r) { got.push_back(std::to_string(static_cast<int>(r))); };
+    }
+};
+
+TEST_F(ShowPolicyTest, DailyCapIntervalAndOverlapRefusals) {
+    Start(Paced(1, 3, 30000));
+    adapter->full = true;
+    auto showAndClose = [&] {
+        Answers a;
+        helper->ShowFullAd("p", a.Bool());
+        Report(&AdStateListener::CallAdOpen, AdType::AdmobFull);
+        Report(&AdStateListener::CallAdClosed, AdType::AdmobFull);
+        return a.got;
+    };
+    EXPECT_EQ(showAndClose(), std::vector<std::string>{"true"});
+    Run(10);
+    Answers early;
+    helper->ShowFullAd("p", early.Bool());
+    EXPECT_EQ(early.got, std::vector<std::string>{"false"});
+    // Once by the readiness check, once by the fallback test.
+    EXPECT_EQ(sink.Count("ADSDK_广告位", "全屏广告不展示原因", "小于两个全屏时间间隔30"), 2);
+    Run(21);
+    EXPECT_EQ(showAndClose(), std::vector<std::string>{"true"});
+    Run(31);
+    EXPECT_EQ(showAndClose(), std::vector<std::string>{"true"});
+    Run(31);
+    Answers fourth;
+    helper->ShowFullAd("p", fourth.Bool());
+    EXPECT_EQ(fourth.got, std::vector<std::string>{"false"});
+    EXPECT_GE(sink.Count("ADSDK_广告位", "全屏广告不展示原因", "超过最大次数"), 1);
+    EXPECT_EQ(adapter->shows.size(), 3u);
+}
+
+TEST_F(ShowPolicyTest, OpenRewardedVideoBlocksAsShowingThenByInterval) {
+    Start(Paced(1, 100, 60000));
+    adapter->video = true;
+    adapter->full = true;
+    Answers reward;
+    helper->ShowRewardVideoAd("v", reward.Reward());
+    Report(&AdStateListener::CallAdOpen, AdType::AdmobRewardVideo);
+    Run(5);
+    EXPECT_FALSE(helper->IsFullAdLoaded());
+    EXPECT_EQ(sink.Count("ADSDK_广告位", "全屏广告不展示原因"), 0);  // "showing" sends no event
+    helper->mAdStateListener->CallAdClosed(AdType::AdmobRewardVideo, "unit", 0);
+    helper->mRewardListener->CallReward();
+    Frame();
+    EXPECT_FALSE(helper->IsFullAdLoaded());
+    EXPECT_EQ(sink.Count("ADSDK_广告位", "全屏广告不展示原因", "小于两个全屏时间间隔60"), 1);
+    EXPECT_EQ(reward.got, std::vector<std::string>{"0"});
+}
+
+TEST_F(ShowPolicyTest, PacingOffLetsEveryRequestThrough) {
+    Start(Paced(0, 0, 30000));
+    adapter->full = true;
+    Answers a, b;
+    helper->ShowFullAd("p", a.Bool());
+    helper->ShowFullAd("p", b.Bool());
+    EXPECT_EQ(adapter->shows, (std::vector<std::string>{"full:p", "full:p"}));
+    EXPECT_EQ(a.got, std::vector<std::string>{"false"});  // superseded, answered once
+    Report(&AdStateListener::CallAdClosed, AdType::AdmobFull);
+    EXPECT_EQ(b.got, std::vector<std::string>{"true"});
+}
+
+TEST_F(ShowPolicyTest, RecommendedFallbackWaitsForItsResult) {
+    Start(Paced(0, 0, 0));
+    recommend->fullLoaded = true;
+    Answers a;
+    helper->ShowFullAd("gameover", a.Bool());
+    EXPECT_EQ(recommend->shows, std::vector<std::string>{"gameover"});
+    EXPECT_EQ(helper->mAdStatisticsBean->mFullAdRequest, 1);
+    EXPECT_EQ(sink.Count("ADSDK_广告位_FULL", "广告没有准备好", "gameover"), 1);
+    EXPECT_TRUE(a.got.empty());
+    helper->CallbackShowFull(true);
+    Frame();
+    EXPECT_EQ(a.got, std::vector<std::string>{"true"});
+}
+
+TEST_F(ShowPolicyTest, NothingLoadedAnswersAtOnce) {
+    Start(Paced(0, 0, 0));
+    Answers full, video, rewardFull;
+    helper->ShowFullAd("p", full.Bool());
+    helper->ShowRewardVideoAd("v", video.Reward());
+    helper->ShowRewardFullAd("r", rewardFull.Reward());
+    EXPECT_EQ(full.got, std::vector<std::string>{"false"});
+    EXPECT_EQ(video.got, std::vector<std::string>{"2"});
+    EXPECT_EQ(rewardFull.got, std::vector<std::string>{"2"});
+    EXPECT_EQ(helper->mAdStatisticsBean->Sum(), 0);
+    EXPECT_EQ(sink.Count("ADSDK_广告位_FULL", "调用显示", "p"), 1);
+}
+
+TEST_F(ShowPolicyTest, RewardOutcomesReachEveryCallbackExactlyOnce) {
+    Start(Paced(0, 0, 0));
+    adapter->video = true;
+    adapter->rewardFull = true;
+    Answers first, second, full;
+    helper->ShowRewardVideoAd("v", first.Reward());
+    helper->ShowRewardVideoAd("v", second.Reward());
+    helper->ShowRewardFullAd("r", full.Reward());
+    helper->mRewardListener->CallRewardCancel();
+    helper->mRewardListener->CallReward();  // a stray second outcome reaches nobody
+    Frame();
+    EXPECT_EQ(first.got, std::vector<std::string>{"1"});
+    EXPECT_EQ(second.got, std::vector<std::string>{"1"});
+    EXPECT_EQ(full.got, std::vector<std::string>{"1"});
+    EXPECT_EQ(helper->mAdStatisticsBean->mRewardVideoAdRequest, 2);
+}
+
+TEST_F(ShowPolicyTest, ReadinessReportsUseTheReportName) {
+    Start(Paced(0, 0, 0));
+    adapter->full = true;
+    AdReport report{true, true, "menu"};
+    EXPECT_TRUE(helper->IsFullAdLoaded(&report));
+    EXPECT_EQ(sink.Count("ADSDK_广告位_FULL", "调用显示", "menu"), 1);
+    EXPECT_EQ(sink.Count("ADSDK_广告位_FULL", "广告准备好", "menu"), 1);
+}
+
+TEST_F(ShowPolicyTest, ImpressionMilestonesAndStoredDailyCount) {
+    Start(Paced(0, 0, 0));
+    PrefsUtil::SetTotalFullAdCount(59);
+    Report(&AdStateListener::CallAdOpen, AdType::AdmobFull);
+    for (const char* m : {"显示全屏5", "显示全屏10", "显示全屏15", "显示全屏20"}) {
+        EXPECT_EQ(sink.Count(m, m), 1) << m;
+    }
+    EXPECT_EQ(PrefsUtil::LastFullShowCount(), 1);
+    EXPECT_EQ(PrefsUtil::FullAdImpression(), 1);
+}
+
+TEST_F(ShowPolicyTest, LoadFailureSendsOneErrorEvent) {
+    AdConfig c;
+    c.mLogCtrl->adError = 1;
+    Start(c);
+    helper->mAdStateListener->CallAdLoadFailed(AdType::AdmobFull, "u", 0, "No fill.");
+    Frame();
+    EXPECT_EQ(sink.Count("ADSDK_广告_错误", "广告加载错误", "adType = [ADMOB_FULL], position = [0], reason = [No fill.]"), 1);
+}
+
+}  // namespace
+}  // namespace HelperTesting
