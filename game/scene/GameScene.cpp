@@ -35,6 +35,7 @@
 #include "game/levels/ContentLoader.h"
 #include "game/levels/LevelLayout.h"
 #include "game/scene/ItemMeshes.h"
+#include "game/ui/GameScreens.h"
 
 namespace {
 
@@ -272,6 +273,9 @@ void Build(Scene& /*scene*/, GameContent& content) {
     auto* game = controllers->AddComponent<GameController>();
     game->audioSettings = &content.audio;
     game->gameSettings = &content.game;
+
+    // ---- the in-game screens (menu, progress bars, level-complete and game-over panels) ----
+    BuildGameScreens();
 }
 
 void Register(std::shared_ptr<GameContent> content, std::function<void(Scene&)> afterBuild) {

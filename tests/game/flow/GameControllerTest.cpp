@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -154,7 +155,7 @@ TEST_F(GameControllerTest, ObstacleLeadsToGameOverThenAfterReviveASecondObstacle
     EXPECT_EQ(g->currentItemsAbsorbed, 0);
 }
 
-TEST_F(GameControllerTest, WithoutScreensOrAdvertsGameOverReloadsTheSameLevel) {
+TEST_F(GameControllerTest, WithoutAdvertsADeclinedGameOverReloadsTheSameLevel) {
     LoadGame(4);
     std::vector<std::string> events;
     Hooks().logEventForApp = [&](const std::string& a, const std::string& b, const std::string& c) {
@@ -162,10 +163,13 @@ TEST_F(GameControllerTest, WithoutScreensOrAdvertsGameOverReloadsTheSameLevel) {
     };
     GameController::OnTapPerformed();
     GameController::OnObstacleAbsorbed();
-    Seconds(1.1);
+    // The game-over screen counts the revive offer down, then declines by itself.
+    Seconds(1.1 + GameController::ReviveCountDownTime() + 0.3);
     EXPECT_TRUE(GameController::WaitingForTap());
     EXPECT_EQ(GameController::instance->currentLevel, 4);
-    EXPECT_EQ(events, (std::vector<std::string>{"复活界面/点击/nothanks", "游戏界面/结束/"}));
+    auto nothanks = std::find(events.begin(), events.end(), "复活界面/点击/nothanks");
+    ASSERT_NE(nothanks, events.end());
+    EXPECT_NE(std::find(nothanks, events.end(), "游戏界面/结束/"), events.end());
 }
 
 TEST_F(GameControllerTest, BackKeyOpensTheQuitPanelEvenDuringTheTransfer) {
