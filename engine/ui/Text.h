@@ -15,7 +15,7 @@ enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCe
 // A UTF-8 label drawn with the renderer's font (CJK through its fallback font). Lines break at
 // '\n' only; with bestFit a line too wide for the rectangle is drawn smaller. After each layout
 // the box of every code point is kept, so a hyperlink component can hit-test its link ranges.
-class Text final : public Graphic {
+class Text : public Graphic {
 public:
     std::string text;
     float fontSize = 40.0f;  // line height, reference units
