@@ -69,6 +69,9 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
                    throw CLI::ValidationError("--window", "expected WxH with each side 64..8192, got '" + v + "'");
            },
            "Window (and screenshot) size in pixels, e.g. 1080x1920");
+    cli.add_option("--config-server", options.configServer, "Ad configuration server base address (overrides assets/settings/services.json)");
+    cli.add_option("--country-service", options.countryService, "IP-to-country service address (overrides services.json)");
+    cli.add_option("--remote-config", options.remoteConfig, "Remote-config document address (overrides services.json)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -13,6 +13,9 @@ struct AppOptions {
     std::optional<std::uint32_t> seed;  // --seed: the global random state
     std::int64_t frames = -1;      // --frames: stop after this many frames (< 0: no limit)
     double maxSeconds = -1.0;      // --max-seconds: stop after this much game time (< 0: no limit)
+    std::string configServer;      // --config-server: base address of the ad configuration server
+    std::string countryService;    // --country-service: IP-to-country address
+    std::string remoteConfig;      // --remote-config: remote-config document address
     int levels = -1;               // --levels: with --autoplay, stop after this many completed levels
     int startLevel = 0;            // --start-level: stored as the current level before the run (0: keep)
     std::string screenshot;        // --screenshot: PNG of the last frame (offscreen when headless)
