@@ -5,14 +5,18 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/Sprite.h"
 
+class Font;
+
 namespace UI {
 
 class Canvas;
 class RectTransform;
 
-// What a graphic draws into: its rectangle on screen and the alpha of the groups above it.
+// What a graphic draws into: the quad list of its canvas (which batches and submits them), its
+// rectangle on screen and the alpha of the groups above it.
 struct DrawContext {
-    Renderer& renderer;
+    std::vector<Quad2D>& out;
+    Font* font;           // the renderer's default font (null when none loads)
     Rect2D rect;          // pixels, bottom-left origin
     Vector2 scale{1, 1};  // pixels per reference unit
     float alpha = 1.0f;   // product of the CanvasGroup alphas above (and on) the object
@@ -42,11 +46,13 @@ public:
     virtual bool Contains(Vector2 point) const;
 
     // Drawing helpers shared by the widgets (all quads sample the UI atlas, so they batch).
-    static void DrawSprite(Renderer& r, const Rect2D& rect, const Sprite& sprite, Color color);
+    static void DrawSprite(std::vector<Quad2D>& out, const Rect2D& rect, const Sprite& sprite, Color color);
     // Rounded rectangle; radius in pixels, limited to half the shorter side.
-    static void DrawRoundedRect(Renderer& r, const Rect2D& rect, float radius, Color color);
+    static void DrawRoundedRect(std::vector<Quad2D>& out, const Rect2D& rect, float radius, Color color);
     // Soft drop shadow under a rounded rectangle: `softness` pixels of fall-off outside it.
-    static void DrawSoftShadow(Renderer& r, const Rect2D& rect, float radius, float softness, Color color);
+    static void DrawSoftShadow(std::vector<Quad2D>& out, const Rect2D& rect, float radius, float softness, Color color);
+    // Cuts the quads from index `first` on to `clip` (texture coordinates follow).
+    static void ClipQuads(std::vector<Quad2D>& quads, std::size_t first, const Rect2D& clip);
 
 private:
     RectTransform* rect_ = nullptr;

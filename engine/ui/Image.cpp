@@ -86,7 +86,7 @@ void Image::RadialQuads(const Rect2D& rect, const Sprite& sprite, Color color, f
 }
 
 void Image::Populate(DrawContext& ctx) {
-    Renderer& r = ctx.renderer;
+    std::vector<Quad2D>& r = ctx.out;
     Color c = DrawColor(ctx.alpha);
     if (c.a <= 0.0f) return;
     const Rect2D& rect = ctx.rect;
@@ -105,10 +105,8 @@ void Image::Populate(DrawContext& ctx) {
     float f = fillAmount_;
     if (f <= 0.0f) return;
     if (fillMethod == FillMethod::Radial360) {
-        std::vector<Quad2D> quads;
         // One-pixel strips: the edge of the sweep stays smooth at any size.
-        RadialQuads(rect, sprite, c, f, fillOrigin, fillClockwise, 1.0f, quads);
-        for (const Quad2D& q : quads) r.DrawQuad(q);
+        RadialQuads(rect, sprite, c, f, fillOrigin, fillClockwise, 1.0f, r);
         return;
     }
     bool horizontal = fillMethod == FillMethod::Horizontal;
@@ -145,9 +143,9 @@ void Image::Populate(DrawContext& ctx) {
         cap.height = 2 * rr;
         if (fromEnd) cap.y = part.y + part.height - cap.height;
     }
-    r.PushClip(part);
+    std::size_t first = r.size();
     DrawRoundedRect(r, cap, rr, c);
-    r.PopClip();
+    ClipQuads(r, first, part);
 }
 
 }  // namespace UI

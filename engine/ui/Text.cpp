@@ -87,7 +87,7 @@ int Text::GlyphAt(Vector2 p) const {
 
 void Text::Populate(DrawContext& ctx) {
     if (text.empty()) return;
-    Font* f = font ? font : ctx.renderer.defaultFont();
+    Font* f = font ? font : ctx.font;
     if (!f) return;
     Color c = DrawColor(ctx.alpha);
     std::vector<Line> lines = LayoutLines(*f, ctx.rect, fontSize * ctx.scale.y);
@@ -99,11 +99,11 @@ void Text::Populate(DrawContext& ctx) {
             Color sc = shadowColor;
             sc.a *= c.a;
             Vector2 o{l.origin.x + shadowOffset.x * ctx.scale.x, l.origin.y + shadowOffset.y * ctx.scale.y};
-            ctx.renderer.DrawText(l.text, o, ph, sc, f);
-            if (bold) ctx.renderer.DrawText(l.text, {o.x + boldShift, o.y}, ph, sc, f);
+            f->Layout(l.text, o, ph, sc, ctx.out);
+            if (bold) f->Layout(l.text, {o.x + boldShift, o.y}, ph, sc, ctx.out);
         }
-        ctx.renderer.DrawText(l.text, l.origin, ph, c, f);
-        if (bold) ctx.renderer.DrawText(l.text, {l.origin.x + boldShift, l.origin.y}, ph, c, f);
+        f->Layout(l.text, l.origin, ph, c, ctx.out);
+        if (bold) f->Layout(l.text, {l.origin.x + boldShift, l.origin.y}, ph, c, ctx.out);
     }
 }
 

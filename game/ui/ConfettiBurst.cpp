@@ -68,7 +68,7 @@ void ConfettiBurst::Populate(UI::DrawContext& ctx) {
                  w * ctx.scale.x, h * ctx.scale.y};
         Color col = c.color;
         col.a *= fade * ctx.alpha;
-        if (c.round) DrawRoundedRect(ctx.renderer, r, r.height * 0.5f, col);
-        else DrawSprite(ctx.renderer, r, UI::Atlas::White(), col);
+        if (c.round) DrawRoundedRect(ctx.out, r, r.height * 0.5f, col);
+        else DrawSprite(ctx.out, r, UI::Atlas::White(), col);
     }
 }

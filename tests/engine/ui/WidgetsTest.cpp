@@ -209,3 +209,32 @@ TEST_F(AnimatorTest, SamplingInterpolatesBetweenKeysAndClampsOutside) {
 }
 
 }  // namespace
+
+namespace {
+
+using CanvasBatchingTest = UiFixture;
+
+// Cards and labels side by side: all shapes first, then all glyphs (two runs); a card that covers
+// an earlier label still comes after it.
+TEST_F(CanvasBatchingTest, ReordersByTextureOnlyWhereNothingOverlaps) {
+    if (!renderer.defaultFont()) GTEST_SKIP() << "no font file on this machine";
+    UI::Canvas* canvas = MakeCanvas();
+    for (int i = 0; i < 4; ++i) {
+        GameObject* card = Widget("Card", canvas->gameObject(), -300.0f + 200 * i, 0, 180, 100);
+        card->AddComponent<UI::Image>()->cornerRadius = 20;
+        auto* t = Widget("Label", card, 0, 0, 160, 80)->AddComponent<UI::Text>();
+        t->text = "Go";
+    }
+    Frames(1);
+    EXPECT_EQ(renderer.lastFrame().batches2D.size(), 2u);
+
+    GameObject* cover = Widget("Cover", canvas->gameObject(), -300, 0, 190, 110);
+    cover->AddComponent<UI::Image>()->color = Color::red();
+    Frames(1);
+    const auto& quads = renderer.lastFrame().quads;
+    ASSERT_FALSE(quads.empty());
+    EXPECT_EQ(quads.back().color, Color::red());  // the cover is drawn last, over the first label
+    EXPECT_EQ(renderer.lastFrame().batches2D.size(), 3u);
+}
+
+}  // namespace
