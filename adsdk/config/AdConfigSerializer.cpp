@@ -316,7 +316,7 @@ StoredFormResult AdConfigSerializer::Read(std::string_view text) {
     Json doc;
     try {
         doc = Json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // parse_error, or out_of_range for a number too big for a double
         // e.what() carries the byte position ("at line 3, column 7").
         result.problems.push_back({"", std::string("not valid JSON: ") + e.what()});
         return result;

@@ -57,7 +57,7 @@ std::optional<AdConfigSimple> AdConfigSimple::FromJson(std::string_view json) {
     Json doc;
     try {
         doc = Json::parse(json.begin(), json.end(), nullptr, true, false);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // parse_error, or out_of_range for a number too big for a double
         // An empty or all-blank answer reads as nothing, as the serializer treats it.
         bool blank = true;
         for (char c : json) blank = blank && IsAsciiSpace(c);
