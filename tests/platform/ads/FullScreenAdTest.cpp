@@ -27,14 +27,16 @@ protected:
             }
             case AdFormat::RewardedInterstitial: {
                 auto holder = std::make_shared<std::shared_ptr<RewardedInterstitialAd>>();
-                RewardedInterstitialAd::Load(id, AdRequest(), [this, holder](auto ad, std::optional<AdError> error) {
+                // The ad keeps its load callback; a weak capture keeps the ad from owning itself.
+                std::weak_ptr<std::shared_ptr<RewardedInterstitialAd>> weakHolder = holder;
+                RewardedInterstitialAd::Load(id, AdRequest(), [this, weakHolder](auto ad, std::optional<AdError> error) {
                     if (!ad) {
                         log_.Add("failed_to_load:" + std::to_string(error->GetCode()));
                         return;
                     }
                     log_.Add("loaded");
                     log_.Record(*ad);
-                    *holder = ad;
+                    if (auto slot = weakHolder.lock()) *slot = ad;
                 });
                 RunFor(200);
                 return *holder;
