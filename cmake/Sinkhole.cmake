@@ -4,7 +4,7 @@
 # own) form one static library. Libraries may depend on each other in cycles (the game's flow and
 # hole code call each other); CMake repeats static libraries on the link line for that.
 
-set(SINKHOLE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual)
+set(SINKHOLE_WARNINGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Woverloaded-virtual)
 
 function(sinkhole_apply_flags target)
   target_compile_options(${target} PRIVATE ${SINKHOLE_WARNINGS})
