@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
@@ -88,7 +89,10 @@ void EventSystem::BeforeUpdate() {
         pointerOverUI_ = !RaycastAll(p).empty();
         pressed_ = h;
         pressedOwner_ = h ? OwnerOf(h) : nullptr;
-        if (h) h->OnPointerDown();
+        if (h) {
+            pressFrame_ = Time::frameCount();
+            h->OnPointerDown();
+        }
     }
     if (Input::GetMouseButtonUp(0)) {
         PointerHandler* h = pressed_ && pressedOwner_ ? pressed_ : nullptr;
@@ -100,6 +104,11 @@ void EventSystem::BeforeUpdate() {
         }
         pointerOverUI_ = false;
     }
+}
+
+bool EventSystem::PressTakenThisFrame() {
+    EventSystem* s = Current();
+    return s && s->pressFrame_ == Time::frameCount();
 }
 
 void EventSystem::Shutdown() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -39,12 +40,16 @@ public:
     void Shutdown() override;
 
     bool pointerOverUI() const { return pointerOverUI_; }
+    // True when this frame's primary-pointer press went to a widget's handler (code that reads
+    // raw presses, like a full-screen press area, leaves those to the UI).
+    static bool PressTakenThisFrame();
 
 private:
     void SyncOverlay();
     Ref<Object> pressedOwner_;
     PointerHandler* pressed_ = nullptr;
     bool pointerOverUI_ = false;
+    std::int64_t pressFrame_ = -1;
     std::weak_ptr<int> overlayToken_;
     int overlayId_ = 0;
     void* overlayOwner_ = nullptr;

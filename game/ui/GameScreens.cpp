@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/services/Resources.h"
@@ -173,6 +174,13 @@ void BuildGameOver(GameObject* root, UIController* ui) {
 UIController* BuildGameScreens(GameObject* parent) {
     RegisterLoadingPanelPrefab();
     GameObject* root = GameObject::Create("GameCanvas", parent);
+    // One set of screens per scene: a second call (two builders both adding them) would leave
+    // the first menu on screen for ever, since the static operations reach only the newest.
+    if (UIController* existing = UIController::instance; existing && existing->gameObject()->scene() == root->scene()) {
+        Debug::LogWarning("BuildGameScreens: this scene has its screens already; the second call is ignored");
+        Object::Destroy(root);
+        return existing;
+    }
     auto* canvas = root->AddComponent<UI::Canvas>();
     canvas->referenceResolution = {1080, 1920};
     canvas->matchWidthOrHeight = 0.5f;

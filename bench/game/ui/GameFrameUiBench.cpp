@@ -77,7 +77,7 @@ void BM_GameFrameWithScreens(benchmark::State& state) {
     KitSettings::CurrentLevel().Set(level);
     Engine::AddSystem(std::make_unique<InputSystem>(), InputSystem::kOrder);
     Engine::AddSystem(std::make_unique<RenderSystem>(*gl), RenderSystem::kOrder);
-    GameScene::Register(content, [](Scene&) { BuildGameScreens(); });
+    GameScene::Register(content);  // the game scene builds its screens
     SceneManager::LoadScene(GameScene::kBuildIndex);
     for (int i = 0; i < 3; ++i) Engine::Tick(1.0 / 60);
     if (state.range(0) == 1) UIController::ShowGameOverPanel(level);

@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -19,7 +20,7 @@ class ScreensFlowTest : public GameWorldFixture {
 protected:
     void LoadWithScreens(int level) {
         KitSettings::CurrentLevel().Set(level);
-        GameScene::Register(content_, [](Scene&) { BuildGameScreens(); });
+        GameScene::Register(content_);  // the game scene builds its screens
         Hooks().showFullAd = [this](const std::string& point, GameHooks::Done done) {
             adPoints.push_back(point);
             pendingAd = std::move(done);
@@ -128,7 +129,10 @@ TEST_F(ScreensFlowTest, DeveloperButtonsTakeThePressBeforeThePressArea) {
     TapOn("GameCanvas/MenuPanel/DeveloperButtons/FirstLevelButton");
     Frames(2);
     EXPECT_EQ(GameController::instance->currentLevel, 1);
+    // None of these presses started play: the menu is still up and never hid.
+    Seconds(1);
     EXPECT_TRUE(GameController::WaitingForTap());
+    EXPECT_EQ(ui->menuPanel->GetComponent<UI::CanvasGroup>()->alpha, 1.0f);
     EXPECT_TRUE(adPoints.empty());
 }
 
@@ -208,4 +212,23 @@ TEST_F(ScreensFlowTest, LevelCompleteShowsTheCelebrationThatEndsByItself) {
     EXPECT_TRUE(ui->levelCompletedParticle->activeSelf());
 }
 
+}  // namespace
+
+namespace {
+// The game scene builds its screens itself; a builder that adds them again gets the same ones.
+TEST_F(ScreensFlowTest, ASecondBuildForTheSameSceneKeepsOneSetOfScreens) {
+    KitSettings::CurrentLevel().Set(1);
+    UIController* second = nullptr;
+    GameScene::Register(content_, [&second](Scene&) { second = BuildGameScreens(); });
+    SceneManager::LoadScene(GameScene::kBuildIndex);
+    Frames(2);
+    ASSERT_NE(UIController::instance, nullptr);
+    EXPECT_EQ(second, UIController::instance);
+    int canvases = 0;
+    GameObject::ForEachActive([&](GameObject* go) {
+        canvases += go->name() == "GameCanvas";
+        return true;
+    });
+    EXPECT_EQ(canvases, 1);
+}
 }  // namespace

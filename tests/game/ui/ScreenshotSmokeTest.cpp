@@ -39,7 +39,7 @@ protected:
 
 TEST_F(ScreenshotSmokeTest, PlaygroundAndMenuAreWhereTheyShouldBe) {
     KitSettings::CurrentLevel().Set(1);
-    GameScene::Register(content_, [](Scene&) { BuildGameScreens(); });
+    GameScene::Register(content_);  // the game scene builds its screens
     SceneManager::LoadScene(GameScene::kBuildIndex);
     WindowedRunner::Options o;
     o.width = 360;
