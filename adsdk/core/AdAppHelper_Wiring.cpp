@@ -1,10 +1,13 @@
-// The production collaborators of AdAppHelper: the AdMobAd adapter behind the helper's port,
-// the refresh worker, and the hooks through which the worker reaches back into the helper.
+// The production collaborators of AdAppHelper: the AdMobAd adapter and the RecommendAd source
+// behind the helper's ports, the remote configuration, the refresh worker, and the hooks through
+// which the worker and the recommended-app source reach back into the helper.
 
 #include "adsdk/admob/AdMobAd.h"
+#include "adsdk/cloud/FireRemoteConfig.h"
 #include "adsdk/config/AdHelperHooks.h"
 #include "adsdk/config/WorkerTask.h"
 #include "adsdk/core/AdAppHelper.h"
+#include "adsdk/recommend/RecommendAd.h"
 
 namespace VelomarkAds {
 
@@ -55,14 +58,49 @@ private:
     mutable Ref<AdMobAd> mAd;
 };
 
+// Forwards to the process-wide recommended-app source; its load routines run on it.
+class RecommendPort final : public IRecommendPort {
+public:
+    RecommendPort() : mAd(RecommendAd::Get()) {}
+
+    void SetAdStateListener(std::shared_ptr<AdStateListener> listener) override {
+        Ad().mAdStateListener = std::move(listener);
+    }
+    void LoadNewFullAd() override { Ad().StartCoroutine(Ad().LoadNewFullAd()); }
+    void LoadNewCustom() override { Ad().StartCoroutine(Ad().LoadNewCustom()); }
+    bool IsFullAdLoaded() const override { return Ad().IsFullAdLoaded(); }
+    bool IsCustomLoaded() const override { return Ad().IsCustomLoaded(); }
+    void ShowFullAd(const std::string& fullName) override { Ad().ShowFullAd(fullName); }
+    // "No app" reaches the action as an empty bean (no appId, no pictures), so the game can
+    // take its spot down.
+    void ShowCustomAd(const std::string& posName,
+                      std::function<void(const AdConfig::RecommendBean&)> action) override {
+        Ad().ShowCustomAd(posName, [action = std::move(action)](std::shared_ptr<AdConfig::RecommendBean> bean) {
+            if (!action) return;
+            if (bean) action(*bean);
+            else action(AdConfig::RecommendBean{});
+        });
+    }
+    void ClickCustomAd(const std::string& posName, const AdConfig::RecommendBean& bean) override {
+        Ad().ClickCustomAd(posName, bean);
+    }
+
+private:
+    RecommendAd& Ad() const {
+        if (!mAd) mAd = RecommendAd::Get();
+        return *mAd.get();
+    }
+    mutable Ref<RecommendAd> mAd;
+};
+
 }  // namespace
 
 AdAppHelperServices AdAppHelperServices::Production() {
     AdAppHelperServices services;
     services.createAdNetwork = [] { return std::unique_ptr<IAdNetworkPort>(std::make_unique<AdMobPort>()); };
+    services.createRecommend = [] { return std::unique_ptr<IRecommendPort>(std::make_unique<RecommendPort>()); };
+    services.initRemoteConfig = [] { FireRemoteConfig::Get()->InitializeRemoteConfig(); };
     services.startConfigWorker = [] { WorkerTask::Get(); };
-    // Not wired yet: the recommended-app source (RecommendAd) and the remote configuration
-    // (FireRemoteConfig::Get().InitializeRemoteConfig()) are installed here once they exist.
     return services;
 }
 

@@ -6,9 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 namespace devserver {
 namespace {
@@ -82,12 +84,12 @@ bool HttpServer::Start(std::uint16_t port, std::string* error) {
 void HttpServer::Stop() {
     if (stop_.exchange(true)) return;
     if (acceptThread_.joinable()) acceptThread_.join();
-    std::vector<std::thread> workers;
+    std::vector<Worker> workers;
     {
         std::lock_guard lock(mutex_);
         workers.swap(workers_);
     }
-    for (std::thread& t : workers) t.join();
+    for (Worker& w : workers) w.thread.join();
     if (listenFd_ >= 0) ::close(listenFd_);
     listenFd_ = -1;
 }
@@ -98,9 +100,34 @@ void HttpServer::AcceptLoop() {
         if (::poll(&p, 1, 50) <= 0) continue;
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        ReapFinished();
+        auto done = std::make_shared<std::atomic<bool>>(false);
         std::lock_guard lock(mutex_);
-        workers_.emplace_back([this, fd] { Serve(fd); });
+        workers_.push_back({std::thread([this, fd, done] {
+                                Serve(fd);
+                                done->store(true, std::memory_order_release);
+                            }),
+                            done});
     }
+}
+
+void HttpServer::ReapFinished() {
+    std::vector<Worker> finished;
+    {
+        std::lock_guard lock(mutex_);
+        auto split = std::stable_partition(workers_.begin(), workers_.end(), [](const Worker& w) {
+            return !w.done->load(std::memory_order_acquire);
+        });
+        std::move(split, workers_.end(), std::back_inserter(finished));
+        workers_.erase(split, workers_.end());
+    }
+    // Outside the lock: each has passed its last statement, so the join returns at once.
+    for (Worker& w : finished) w.thread.join();
+}
+
+std::size_t HttpServer::KeptThreads() const {
+    std::lock_guard lock(mutex_);
+    return workers_.size();
 }
 
 bool HttpServer::PercentDecode(const std::string& in, std::string& out) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -43,6 +44,9 @@ public:
     // Stops accepting, waits for the running connections. Idempotent.
     void Stop();
     std::uint16_t port() const { return port_; }
+    // Connection threads not yet joined: the running ones plus those finished since the last
+    // accept (finished threads are reaped on every accept and on Stop).
+    std::size_t KeptThreads() const;
 
     // "%41" -> "A", "+" kept as "+"; false for a malformed escape or an encoded NUL.
     static bool PercentDecode(const std::string& in, std::string& out);
@@ -51,14 +55,21 @@ public:
 private:
     void AcceptLoop();
     void Serve(int fd);
+    // Joins the connection threads that have finished (they exit right after their last write).
+    void ReapFinished();
+
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;  // set by the thread as its last step
+    };
 
     Handler handler_;
     int listenFd_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::thread acceptThread_;
-    std::mutex mutex_;  // guards workers_
-    std::vector<std::thread> workers_;
+    mutable std::mutex mutex_;  // guards workers_ (accept thread, Stop, KeptThreads)
+    std::vector<Worker> workers_;
 };
 
 }  // namespace devserver
