@@ -169,6 +169,7 @@ bool AdAppHelper::IsOpenAdLoaded(const AdReport* adReport) {
 }
 
 void AdAppHelper::ShowOpenAd(const std::string& openName, BoolCallback callBack) {
+    callBack = helper_detail::HandIn(std::move(callBack));
     const bool ready = IsOpenAdLoaded(nullptr);
     bool fromNotification = false;
     try {

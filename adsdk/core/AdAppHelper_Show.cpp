@@ -115,6 +115,7 @@ void AdAppHelper::ClickCustomRecommendBean(const std::string& posName, const AdC
 // ---- interstitial ---------------------------------------------------------------------------
 
 void AdAppHelper::ShowFullAd(const std::string& fullName, BoolCallback callBack) {
+    callBack = helper_detail::HandIn(std::move(callBack));
     if (IsFullAdLoaded(nullptr) || (AllowShowFullAd(false) && AllowRecommendAd() && IsRecommendAdLoaded())) {
         // A request still waiting for an earlier show is answered now, so that every game
         // callback is called exactly once; the new one takes its place.
@@ -207,6 +208,7 @@ void AdAppHelper::ShowRewarded(const RewardedKind& kind, const AdNetwork& adNetw
 }
 
 void AdAppHelper::ShowRewardVideoAd(const std::string& videoName, RewardCallback callBack) {
+    callBack = helper_detail::HandIn(std::move(callBack));
     RequestRewarded(kRewardVideo, IsRewardVideoLoaded(nullptr), videoName, std::move(callBack));
 }
 
@@ -215,6 +217,7 @@ void AdAppHelper::ShowRewardVideoAd(const AdNetwork& adNetwork, const std::strin
 }
 
 void AdAppHelper::ShowRewardFullAd(const std::string& rewardFullName, RewardCallback callBack) {
+    callBack = helper_detail::HandIn(std::move(callBack));
     RequestRewarded(kRewardFull, IsRewardFullLoaded(nullptr), rewardFullName, std::move(callBack));
 }
 
