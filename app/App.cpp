@@ -1,4 +1,6 @@
 #include "app/App.h"
+#include "app/AppWiring.h"
+#include "app/PanelFinger.h"
 
 #include <atomic>
 #include <csignal>
@@ -86,24 +88,16 @@ int RunApp(const AppOptions& options) {
     Kit::Sound().SetDevice(&silentAudio);
 
     if (options.autoplay) AutoPlayer::ResetStats();
-    GameScene::Register(content, [&options](Scene&) {
-        BuildGameScreens();
-        if (!options.autoplay) return;
-        auto* player = GameObject::Create("AutoPlayer")->AddComponent<AutoPlayer>();
-        player->levelsToPlay = options.levels;
-        player->onLevelFinished = [](const AutoPlayer::LevelResult& r) {
-            std::printf("level %d: %s, %.2f game s, %d items, %d obstacles\n", r.level,
-                        r.completed ? "completed" : "lost", r.gameSeconds, r.items, r.obstacles);
-            std::fflush(stdout);
-        };
-    });
-    SceneManager::LoadScene(GameScene::kBuildIndex);
+    RegisterAppScenes(options, content);
 
     bool headless = options.headless || !HasDisplay();
     if (!options.headless && headless) std::printf("sinkhole: no display found, running headless\n");
     // A screenshot needs the renderer: headless runs draw through SDL's offscreen driver.
     bool offscreen = headless && !options.screenshot.empty();
     if (offscreen) headless = false;
+    WireBackends(options, headless);
+    // The start-up scene (build index 0) starts the ad layer and hands over to the game.
+    SceneManager::LoadScene(0);
     std::fflush(stdout);
 
     auto wallStart = std::chrono::steady_clock::now();
@@ -144,6 +138,10 @@ int RunApp(const AppOptions& options) {
                     st.levelsCompleted, st.attempts, st.revives, st.obstaclesAbsorbed, st.itemsAbsorbed,
                     static_cast<long long>(frames), gameSeconds, wallSeconds,
                     wallSeconds > 0 ? gameSeconds / wallSeconds : 0.0);
+    }
+    if (options.autoplay) {
+        std::printf("panels: revive_offers=%d revives_taken=%d revives_granted=%d\n", PanelFinger::revivesOffered,
+                    PanelFinger::revivesTaken, PanelFinger::revivesGranted);
     }
     std::fflush(stdout);
     if (options.autoplay && options.levels > 0 && AutoPlayer::stats().levelsCompleted < options.levels) return 3;

@@ -72,6 +72,22 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
     cli.add_option("--config-server", options.configServer, "Ad configuration server base address (overrides assets/settings/services.json)");
     cli.add_option("--country-service", options.countryService, "IP-to-country service address (overrides services.json)");
     cli.add_option("--remote-config", options.remoteConfig, "Remote-config document address (overrides services.json)");
+    cli.add_flag("--offline", options.offline, "The device reports no network connection");
+    cli.add_option("--start-from", options.startFrom, "Start source the Android plug-in reports (e.g. notification)");
+    cli.add_option("--external-storage", options.externalStorage,
+                   "Folder standing for the shared external storage (developer marker files); default DATA/external");
+    cli.add_option("--ads-profile", options.adsProfile, "Sandbox ad network profile (JSON)")->capture_default_str();
+    cli.add_option("--clock", options.clock, "Wall clock: system or virtual (default: virtual headless, system windowed)")
+        ->check(CLI::IsMember({"system", "virtual"}));
+    cli.add_option("--revive", options.revive, "With --autoplay: take the revive offer never, always or first")
+        ->check(CLI::IsMember({"never", "always", "first"}))
+        ->capture_default_str();
+    cli.add_option("--obstacle-after", options.obstacleAfter,
+                   "With --autoplay: absorb one obstacle per attempt after this many seconds of play (revive flows)")
+        ->check(NonNegative("a number of seconds"));
+    cli.add_option("--quit-after", options.quitAfter,
+                   "With --autoplay: press back and confirm quitting after this many seconds of game time")
+        ->check(NonNegative("a number of seconds"));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

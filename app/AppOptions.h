@@ -21,6 +21,15 @@ struct AppOptions {
     std::string screenshot;        // --screenshot: PNG of the last frame (offscreen when headless)
     int windowWidth = 540;         // --window WxH: window / screenshot size in pixels
     int windowHeight = 960;
+    // Backends (AppWiring.cpp).
+    bool offline = false;          // --offline: the device reports no network
+    std::string startFrom;         // --start-from: what the Android plug-in reports as the start source
+    std::string externalStorage;   // --external-storage: folder standing for the shared storage (marker files)
+    std::string adsProfile = "assets/ads/sandbox_profile.json";  // --ads-profile: sandbox ad network profile
+    std::string clock;             // --clock system|virtual (empty: virtual when headless, system when windowed)
+    std::string revive = "first";  // --revive never|always|first: the autoplay player's answer to the revive offer
+    double obstacleAfter = -1.0;   // --obstacle-after: with --autoplay, one deliberate obstacle per attempt after this many seconds of play
+    double quitAfter = -1.0;       // --quit-after: with --autoplay, press back and confirm quit after this many game seconds
 };
 
 // $XDG_DATA_HOME/sinkhole, else ~/.local/share/sinkhole (./sinkhole-data without a home).

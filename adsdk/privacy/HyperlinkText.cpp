@@ -55,7 +55,7 @@ void HyperlinkText::Populate(UI::DrawContext& context) {
     std::string source = std::move(text);
     text = m_OutputText;
     UI::Text::Populate(context);
-    if (Font* f = font ? font : context.renderer.defaultFont()) Layout(*f);
+    if (Font* f = font ? font : context.font) Layout(*f);
     text = std::move(source);
     FillBoxes();
 }

@@ -145,6 +145,7 @@ std::vector<Vector2> AutoPlayer::PlanPath(Vector2 from, Vector2 to, float minZ, 
 }
 
 void AutoPlayer::Awake() {
+    if (!standInForPanels) return;
     // Stand-ins for a finger on the continue button and a watched rewarded advert.
     Hooks().showGameOverPanel = [this](int) {
         if (takeRevive && GameController::instance) {
@@ -159,7 +160,9 @@ void AutoPlayer::Awake() {
     };
 }
 
-void AutoPlayer::OnDestroy() { ResetGameHooks(); }
+void AutoPlayer::OnDestroy() {
+    if (standInForPanels) ResetGameHooks();
+}
 
 void AutoPlayer::Press(Vector2 pixel) {
     pointer_ = pixel;

@@ -39,6 +39,9 @@ public:
 
     int levelsToPlay = -1;       // quit the engine after this many completed levels; < 0: never
     bool takeRevive = true;      // take the revive after the first obstacle of an attempt
+    // Replace the game-over screen and the revive panel by the flow's seams (set before Awake).
+    // False when the real panels are wired and another component presses their buttons.
+    bool standInForPanels = true;
     float clearanceMargin = 0.06f;  // extra world units kept from obstacle footprints
     float maxStepPerFrame = 0.07f;  // world units the drag moves the target per frame
     // Told every finished level (the app prints it).

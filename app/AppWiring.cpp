@@ -1,0 +1,115 @@
+#include "app/AppWiring.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "adsdk/core/AdAppHelperPorts.h"
+#include "adsdk/privacy/PrivacyScene.h"
+#include "app/PanelFinger.h"
+#include "app/WindowAdPresenter.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EngineSystem.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Screen.h"
+#include "engine/services/Application.h"
+#include "game/autoplay/AutoPlayer.h"
+#include "game/flow/GameController.h"
+#include "game/levels/ContentLoader.h"
+#include "game/panels/GameAdWiring.h"
+#include "game/panels/GamePanels.h"
+#include "game/scene/GameScene.h"
+#include "game/ui/GameScreens.h"
+#include "platform/ads/AdProfile.h"
+#include "platform/ads/Sandbox.h"
+#include "platform/analytics/AnalyticsSdk.h"
+#include "platform/analytics/FileAnalyticsBackend.h"
+#include "platform/android/AndroidPlugin.h"
+#include "platform/android/DesktopAndroidPlugin.h"
+#include "platform/crash/CrashReporting.h"
+#include "platform/crash/FileCrashBackend.h"
+
+namespace {
+
+// The sandbox network's frame hook: in stepped mode its events are raised here, and in both
+// modes the ads package's main-thread queue is drained, before input and Update see the frame.
+class AdsFrameSystem final : public EngineSystem {
+public:
+    static constexpr int kOrder = -95;  // before the UI event system (-90), after nothing else
+    void BeginFrame() override { SandboxAds::Sandbox::OnFrame(); }
+    void Shutdown() override { SandboxAds::Sandbox::Shutdown(); }
+};
+
+void WireClock(const AppOptions& options, bool headless) {
+    bool useVirtual = options.clock.empty() ? headless : options.clock == "virtual";
+    if (useVirtual) {
+        Clock::Get().UseVirtual(std::chrono::system_clock::now());
+    } else {
+        Clock::Get().UseSystem();
+    }
+}
+
+void WireAndroid(const AppOptions& options) {
+    DesktopAndroidPlugin::Settings s;
+    s.dataDir = options.dataDir;
+    if (!options.externalStorage.empty()) s.externalDir = options.externalStorage;
+    if (options.offline) s.networkAvailable = false;
+    s.startFrom = options.startFrom;
+    s.onFinish = [] { Engine::Quit(); };  // the quit panel's OK: a normal end, prefs saved
+    AndroidPlugin::Set(std::make_unique<DesktopAndroidPlugin>(std::move(s)));
+    if (options.offline) Application::SetInternetReachability(NetworkReachability::NotReachable);
+}
+
+void WireAds(const AppOptions& options, bool headless) {
+    SandboxAds::SandboxOptions so;
+    so.mode = headless ? SandboxAds::DeliveryMode::Stepped : SandboxAds::DeliveryMode::Threaded;
+    so.profile = SandboxAds::AdProfile::LoadFileOrDefaults(options.adsProfile);
+    if (options.seed) so.seed = *options.seed;
+    if (!headless) so.presenter = std::make_shared<WindowAdPresenter>();
+    so.screen.widthPx = Screen::width();
+    so.screen.heightPx = Screen::height();
+    SandboxAds::Sandbox::Start(std::move(so));
+    Engine::AddSystem(std::make_unique<AdsFrameSystem>(), AdsFrameSystem::kOrder);
+    VelomarkAds::AdAppHelperServices::Current() = VelomarkAds::AdAppHelperServices::Production();
+}
+
+}  // namespace
+
+void WireBackends(const AppOptions& options, bool headless) {
+    WireClock(options, headless);
+    AnalyticsSdk::SetBackend(std::make_unique<FileAnalyticsBackend>(options.dataDir));
+    CrashReporting::SetBackend(std::make_unique<FileCrashBackend>(options.dataDir));
+    // The files are closed (and flushed) after the prefs are saved on the way out.
+    Engine::AddShutdownHook([] {
+        AnalyticsSdk::SetBackend(nullptr);
+        CrashReporting::SetBackend(nullptr);
+    });
+    WireAndroid(options);
+    WireAds(options, headless);
+    WireGameAds();
+}
+
+void RegisterAppScenes(const AppOptions& options, std::shared_ptr<GameContent> content) {
+    // The start-up scene already shows the loading screen, so its prefab must exist before then.
+    RegisterLoadingPanelPrefab();
+    VelomarkAds::PrivacyScene::Register(GameScene::kBuildIndex);
+    GameScene::Register(std::move(content), [options](Scene&) {
+        BuildGamePanels(GameController::instance);
+        if (!options.autoplay) return;
+        auto* player = GameObject::Create("AutoPlayer")->AddComponent<AutoPlayer>();
+        player->levelsToPlay = options.levels;
+        // The real game-over screen and revive panel are up: the finger presses their buttons.
+        player->standInForPanels = false;
+        player->takeRevive = PanelFinger::ParseRevive(options.revive) != PanelFinger::Revive::Never;
+        player->onLevelFinished = [](const AutoPlayer::LevelResult& r) {
+            std::printf("level %d: %s, %.2f game s, %d items, %d obstacles\n", r.level,
+                        r.completed ? "completed" : "lost", r.gameSeconds, r.items, r.obstacles);
+            std::fflush(stdout);
+        };
+        auto* finger = GameObject::Create("PanelFinger")->AddComponent<PanelFinger>();
+        finger->revive = PanelFinger::ParseRevive(options.revive);
+        finger->quitAfterSeconds = options.quitAfter;
+        finger->obstacleAfterSeconds = static_cast<float>(options.obstacleAfter);
+    });
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include "app/AppOptions.h"
+
+struct GameContent;
+
+// Start-up wiring of every backend the game and the ad layer run on:
+//  - the wall clock (virtual in headless runs so that ad intervals and days pass with the loop,
+//    the machine's clock in the window; --clock overrides);
+//  - analytics to DATA/analytics/events.jsonl and crash reports to DATA's crash file;
+//  - the desktop Android plug-in (--offline, --start-from, --external-storage; FinishApp ends
+//    the main loop);
+//  - the sandbox ad network from --ads-profile, stepped at frame boundaries in headless runs and
+//    on its own thread in the window, where adverts are drawn over the game;
+//  - the ad layer's collaborators and the game's seams (banner, interstitial points, revive
+//    panel, analytics).
+// Call once, on the main thread, after the data folder and prefs are set up.
+void WireBackends(const AppOptions& options, bool headless);
+
+// Registers the start-up scene (build index 0, which hands over to the game) and the game scene
+// (build index 1, with its screens, the monetisation panels and, with --autoplay, the built-in
+// player and its finger on the panels). The run starts by loading scene 0.
+void RegisterAppScenes(const AppOptions& options, std::shared_ptr<GameContent> content);

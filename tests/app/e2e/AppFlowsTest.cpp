@@ -1,0 +1,172 @@
+// End-to-end runs of the game binary: headless, autoplay, stepped sandbox ads, virtual clock.
+// Each run gets a fresh data folder; the tests read what the run left there: the analytics
+// stream (DATA/analytics/events.jsonl) and the stored preferences (DATA/prefs.json).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Event {
+    std::string name, param, value;
+    bool operator==(const Event&) const = default;
+};
+
+struct GameRun {
+    int status = -1;
+    std::string output;
+    std::vector<Event> events;
+    nlohmann::json prefs;
+
+    int Count(const Event& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
+    int IndexOf(const Event& e, int from = 0) const {
+        for (int i = from; i < static_cast<int>(events.size()); ++i) {
+            if (events[static_cast<std::size_t>(i)] == e) return i;
+        }
+        return -1;
+    }
+    std::string Pref(const char* key) const {
+        if (!prefs.contains(key)) return "";
+        return prefs[key].is_string() ? prefs[key].get<std::string>() : prefs[key].dump();
+    }
+};
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+GameRun RunGame(const std::string& name, const std::string& args) {
+    fs::path dir = fs::path(SINKHOLE_BINARY_DIR) / "e2e" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string cmd = std::string("cd ") + Quote(SINKHOLE_SOURCE_DIR) + " && " + Quote(std::string(SINKHOLE_BINARY_DIR) + "/bin/sinkhole") +
+                      " --headless --autoplay --seed 5 --data-dir " + Quote(dir.string()) + " " + args + " 2>&1";
+    GameRun run;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return run;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, pipe)) run.output += buf;
+    int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream events(dir / "analytics" / "events.jsonl");
+    for (std::string line; std::getline(events, line);) {
+        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_discarded() || !j.contains("event")) continue;
+        Event e{j["event"].get<std::string>(), "", ""};
+        if (j.contains("params") && j["params"].is_object() && !j["params"].empty()) {
+            auto it = j["params"].begin();
+            e.param = it.key();
+            e.value = it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
+        }
+        run.events.push_back(e);
+    }
+    std::ifstream prefs(dir / "prefs.json");
+    std::stringstream text;
+    text << prefs.rdbuf();
+    run.prefs = nlohmann::json::parse(text.str(), nullptr, false);
+    return run;
+}
+
+const Event kMainWinChance{"广告机会", "全屏机会", "主_游戏结束"};
+const Event kSwipeChance{"广告机会", "全屏机会", "次_游戏SwipeToStart"};
+const Event kReviveChance{"广告机会", "激励视频机会", "游戏界面复活激励视频"};
+const Event kReviveShown{"激励视频界面", "弹出", "游戏界面复活"};
+
+TEST(AppFlows, LevelsWonWithInterstitialsAtTheMainPoint) {
+    // The run ends the moment the third level is won, before that level's interstitial point.
+    GameRun r = RunGame("won_with_ads", "--levels 3 --start-level 1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.Count(kMainWinChance), 2);
+    EXPECT_EQ(r.Count({"游戏界面", "结束", ""}), 2);
+    EXPECT_GE(r.Count({"ADSDK_广告位_FULL", "显示_主_游戏结束", "sandbox/interstitial/1"}) +
+                  r.Count({"ADSDK_广告位_FULL", "显示_主_游戏结束", "sandbox/interstitial/2"}),
+              1);
+    // The first start of play is a secondary point with nothing owed: it never reaches the ad
+    // layer (later ones may, to make up a main point the interval rule refused).
+    int firstSecondaryAsk = r.IndexOf({"ADSDK_广告位_FULL", "调用显示", "次_游戏SwipeToStart"});
+    EXPECT_TRUE(firstSecondaryAsk < 0 || firstSecondaryAsk > r.IndexOf(kMainWinChance));
+    EXPECT_EQ(r.Pref("settings_current level"), "4");
+    EXPECT_GE(std::stoi(r.Pref("full_ad_impression")), 1);
+}
+
+TEST(AppFlows, MissedMainInterstitialIsMadeUpAtTheNextSecondaryPoint) {
+    GameRun r = RunGame("won_without_ads", "--levels 2 --start-level 1 --ads-profile assets/ads/nofill_profile.json");
+    // Level 1 won: the main point finds nothing; level 2 starts at the secondary point, which is
+    // now owed an advert and asks the ad layer.
+    ASSERT_EQ(r.status, 0) << r.output;
+    int firstWin = r.IndexOf(kMainWinChance);
+    ASSERT_GE(firstWin, 0);
+    EXPECT_EQ(r.Count({"ADSDK_广告位_FULL", "调用显示", "次_游戏SwipeToStart"}), 1);
+    EXPECT_GT(r.IndexOf({"ADSDK_广告位_FULL", "调用显示", "次_游戏SwipeToStart"}), firstWin);
+    EXPECT_EQ(r.Pref("settings_current level"), "3");
+    EXPECT_EQ(r.Pref("full_ad_impression"), "");  // nothing was ever shown
+}
+
+TEST(AppFlows, ReviveGrantedByRewardedVideo) {
+    GameRun r = RunGame("revive_video", "--levels 1 --obstacle-after 3");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.Count({"游戏界面", "点击", "复活"}), 1);
+    EXPECT_EQ(r.Count(kReviveShown), 1);
+    EXPECT_EQ(r.Count(kReviveChance), 1);
+    EXPECT_EQ(r.Count({"激励视频界面", "关闭", "游戏界面复活"}), 1);
+    EXPECT_EQ(r.Count({"游戏界面", "结束", ""}), 0);  // no restart (the run ends as the level is won)
+    EXPECT_NE(r.output.find("revives_granted=1"), std::string::npos) << r.output;
+    EXPECT_EQ(r.Pref("reward_video_impression"), "1");
+}
+
+TEST(AppFlows, ReviveDeclinedGoesThroughTheMainPointAndRestarts) {
+    GameRun r = RunGame("revive_declined", "--obstacle-after 3 --revive never --max-seconds 40");
+    ASSERT_EQ(r.status, 0) << r.output;
+    int decline = r.IndexOf({"复活界面", "点击", "nothanks"});
+    ASSERT_GE(decline, 0);
+    EXPECT_GT(r.IndexOf({"广告机会", "全屏机会", "主_放弃复活"}), decline);
+    EXPECT_GT(r.IndexOf({"游戏界面", "结束", ""}, decline), decline);
+    EXPECT_EQ(r.Count(kReviveShown), 0);
+}
+
+TEST(AppFlows, NoVideoOfflineOpensTheNoNetworkPanelAndRestarts) {
+    GameRun r = RunGame("no_video_offline",
+                    "--offline --obstacle-after 3 --max-seconds 30 --ads-profile assets/ads/nofill_profile.json");
+    ASSERT_EQ(r.status, 0) << r.output;
+    int wait = r.IndexOf({"激励视频界面", "视频没准备好进度加载完成", "游戏界面复活"});
+    ASSERT_GE(wait, 0);
+    int shown = r.IndexOf({"无网界面", "弹出", "无网络链接弹窗"}, wait);
+    ASSERT_GT(shown, wait);
+    int closed = r.IndexOf({"无网界面", "关闭", "无网络链接弹窗"}, shown);
+    ASSERT_GT(closed, shown);
+    EXPECT_GT(r.IndexOf({"游戏界面", "结束", ""}, closed), closed);  // the level restarts
+    EXPECT_EQ(r.Count({"激励视频界面", "有网络直送礼物", "游戏界面复活"}), 0);
+}
+
+TEST(AppFlows, NoVideoOnlineGrantsTheReviveAfterTheWait) {
+    GameRun r = RunGame("no_video_online", "--levels 1 --obstacle-after 3 --ads-profile assets/ads/nofill_profile.json");
+    ASSERT_EQ(r.status, 0) << r.output;
+    int wait = r.IndexOf({"激励视频界面", "视频没准备好进度加载完成", "游戏界面复活"});
+    ASSERT_GE(wait, 0);
+    EXPECT_EQ(r.IndexOf({"激励视频界面", "有网络直送礼物", "游戏界面复活"}), wait + 1);
+    EXPECT_EQ(r.Count({"无网界面", "弹出", "无网络链接弹窗"}), 0);
+    EXPECT_NE(r.output.find("revives_granted=1"), std::string::npos) << r.output;
+    EXPECT_EQ(r.Pref("settings_current level"), "2");
+}
+
+TEST(AppFlows, BackKeyAndQuitEndTheRunCleanly) {
+    GameRun r = RunGame("quit", "--quit-after 20 --start-level 4");
+    ASSERT_EQ(r.status, 0) << r.output;
+    int enter = r.IndexOf({"退出界面", "进入", ""});
+    ASSERT_GE(enter, 0);
+    EXPECT_GT(r.IndexOf({"退出界面", "点击", "ok"}), enter);
+    EXPECT_NE(r.output.find("(quit)"), std::string::npos) << r.output;
+    EXPECT_FALSE(r.Pref("first_enter_date").empty());  // the prefs reached the disk
+    EXPECT_FALSE(r.Pref("settings_current level").empty());
+}
+
+}  // namespace
