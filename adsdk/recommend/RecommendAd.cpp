@@ -197,11 +197,12 @@ void RecommendAd::ShowFullAd(const std::string& fullName) {
 
 Routine RecommendAd::WatchFullShow(std::shared_ptr<bool> shown, std::string fullUrl, std::string iconUrl) {
     // A download's TaskInfo lives until its request has ended, whether it called back or not.
-    co_await WaitUntil{[this, shown, fullUrl, iconUrl] {
-        return *shown || mDownloadManager == nullptr ||
-               (mDownloadManager->mDownloadCallBack.count(fullUrl) == 0 &&
-                mDownloadManager->mDownloadCallBack.count(iconUrl) == 0);
-    }};
+    // (A plain loop: g++ 12 destroys a lambda temporary inside a co_await expression twice.)
+    while (!*shown && mDownloadManager != nullptr &&
+           (mDownloadManager->mDownloadCallBack.count(fullUrl) > 0 ||
+            mDownloadManager->mDownloadCallBack.count(iconUrl) > 0)) {
+        co_await NextFrame{};
+    }
     if (*shown) co_return;
     // Neither picture can come any more: the caller must not wait for a panel that never shows.
     *shown = true;
