@@ -71,7 +71,9 @@ struct Action {
 void Row(GameObject* parent, int index, const char* caption, std::initializer_list<Action> actions, AdTestPanel* panel,
          float width) {
     const float y = -(static_cast<float>(index) * (kRowHeight + kRowGap));
-    GameObject* row = Widget(std::string(caption) + "Row", parent, {0, 1}, {0, 1}, {kMargin, y}, {width, kRowHeight});
+    std::string rowName = caption;
+    std::erase(rowName, ' ');
+    GameObject* row = Widget(rowName + "Row", parent, {0, 1}, {0, 1}, {kMargin, y}, {width, kRowHeight});
     Rounded(row, kCard, 24)->raycastTarget = false;
     TextOn(Widget("Caption", row, {0, 0.5f}, {0, 0.5f}, {28, 0}, {kLabelWidth - 36, kRowHeight}), caption, 40, kInk,
            UI::TextAnchor::MiddleLeft)
@@ -150,7 +152,7 @@ AdTestPanel* Build(const AdTestSettings& settings, const std::string& backScene)
          {"CheckBannerButton", "Check", kCheck, &P::CheckBannerAdLoad},
          {"HideBannerButton", "Hide", kHide, &P::HideBanner}},
         panel, width);
-    Row(rows, 5, "Banner at",
+    Row(rows, 5, "Show Banner",
         {{"ShowBannerTopButton", "Top Right", kShow, &P::ShowBannerTop},
          {"ShowBannerBottomButton", "Bottom", kShow, &P::ShowBannerBottom}},
         panel, width);
