@@ -89,6 +89,11 @@ int RunApp(const AppOptions& options) {
 
     if (options.autoplay) AutoPlayer::ResetStats();
     RegisterAppScenes(options, content);
+    const int firstScene = FirstSceneIndex(options);
+    if (firstScene < 0) {
+        std::fprintf(stderr, "sinkhole: --scene: no scene named '%s' (privacy, game or adtest)\n", options.scene.c_str());
+        return 2;
+    }
 
     bool headless = options.headless || !HasDisplay();
     if (!options.headless && headless) std::printf("sinkhole: no display found, running headless\n");
@@ -97,7 +102,7 @@ int RunApp(const AppOptions& options) {
     if (offscreen) headless = false;
     WireBackends(options, headless);
     // The start-up scene (build index 0) starts the ad layer and hands over to the game.
-    SceneManager::LoadScene(0);
+    SceneManager::LoadScene(firstScene);
     std::fflush(stdout);
 
     auto wallStart = std::chrono::steady_clock::now();

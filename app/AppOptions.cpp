@@ -62,6 +62,8 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
     cli.add_option("--start-level", options.startLevel, "Store this level number as the current level first")
         ->check(CLI::PositiveNumber);
     cli.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file (use with --frames)");
+    cli.add_option("--scene", options.scene,
+                   "Start in this scene instead of the start-up one: privacy, game or adtest (the ad test screen)");
     cli.add_option_function<std::string>(
            "--window",
            [&options](const std::string& v) {

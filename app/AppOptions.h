@@ -19,6 +19,7 @@ struct AppOptions {
     int levels = -1;               // --levels: with --autoplay, stop after this many completed levels
     int startLevel = 0;            // --start-level: stored as the current level before the run (0: keep)
     std::string screenshot;        // --screenshot: PNG of the last frame (offscreen when headless)
+    std::string scene;             // --scene: the first scene by name (e.g. adtest); empty: the start-up scene
     int windowWidth = 540;         // --window WxH: window / screenshot size in pixels
     int windowHeight = 960;
     // Backends (AppWiring.cpp).

@@ -4,14 +4,18 @@
 #include <cstdio>
 #include <memory>
 
+#include <strings.h>
+
 #include "adsdk/core/AdAppHelperPorts.h"
 #include "adsdk/privacy/PrivacyScene.h"
+#include "adsdk/testpanel/AdTestScene.h"
 #include "app/PanelFinger.h"
 #include "app/WindowAdPresenter.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EngineSystem.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
 #include "engine/render/Screen.h"
 #include "engine/services/Application.h"
 #include "game/autoplay/AutoPlayer.h"
@@ -94,6 +98,8 @@ void RegisterAppScenes(const AppOptions& options, std::shared_ptr<GameContent> c
     // The start-up scene already shows the loading screen, so its prefab must exist before then.
     RegisterLoadingPanelPrefab();
     VelomarkAds::PrivacyScene::Register(GameScene::kBuildIndex);
+    // Developer screen, outside the game's flow: --scene adtest or the start menu's "Ads" button.
+    VelomarkAds::AdTestScene::Register(GameScene::kName);
     GameScene::Register(std::move(content), [options](Scene&) {
         BuildGamePanels(GameController::instance);
         if (!options.autoplay) return;
@@ -112,4 +118,12 @@ void RegisterAppScenes(const AppOptions& options, std::shared_ptr<GameContent> c
         finger->quitAfterSeconds = options.quitAfter;
         finger->obstacleAfterSeconds = static_cast<float>(options.obstacleAfter);
     });
+}
+
+int FirstSceneIndex(const AppOptions& options) {
+    if (options.scene.empty()) return 0;
+    for (const char* name : {VelomarkAds::PrivacyScene::kName, GameScene::kName, VelomarkAds::AdTestScene::kName}) {
+        if (strcasecmp(name, options.scene.c_str()) == 0) return SceneManager::BuildIndexOf(name);
+    }
+    return -1;
 }

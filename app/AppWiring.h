@@ -23,3 +23,7 @@ void WireBackends(const AppOptions& options, bool headless);
 // (build index 1, with its screens, the monetisation panels and, with --autoplay, the built-in
 // player and its finger on the panels). The run starts by loading scene 0.
 void RegisterAppScenes(const AppOptions& options, std::shared_ptr<GameContent> content);
+
+// The build index of the scene --scene names (any letter case; empty: the start-up scene 0), or
+// -1 when no registered scene has that name.
+int FirstSceneIndex(const AppOptions& options);

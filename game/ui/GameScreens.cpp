@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "adsdk/testpanel/AdTestScene.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/services/Resources.h"
 #include "engine/ui/Animator.h"
@@ -96,6 +98,9 @@ void BuildMenu(GameObject* root, UIController* ui) {
         Pill(row, devs[i].name, devs[i].label, devs[i].color, Center(), {(static_cast<float>(i) - 2.0f) * 205.0f, 0},
              {188, 92}, [ui, handler] { (ui->*handler)(); }, 38);
     }
+    // Developer: the ad test screen (a scene of its own; unknown to the scene manager, it logs).
+    Pill(menu, "AdTestButton", "Ads", kGrey, {1.0f, 1.0f}, {-120, -60}, {180, 84},
+         [] { SceneManager::LoadScene(VelomarkAds::AdTestScene::kName); }, 38);
 
     // Hide: fade out while drifting up a little, then the end event.
     auto* animator = menu->AddComponent<UI::Animator>();
