@@ -9,6 +9,7 @@
 #include "adsdk/core/AdAppHelperPorts.h"
 #include "adsdk/privacy/PrivacyScene.h"
 #include "adsdk/testpanel/AdTestScene.h"
+#include "app/NetworkWiring.h"
 #include "app/PanelFinger.h"
 #include "app/WindowAdPresenter.h"
 #include "engine/core/Clock.h"
@@ -91,6 +92,7 @@ void WireBackends(const AppOptions& options, bool headless) {
     });
     WireAndroid(options);
     WireAds(options, headless);
+    WireNetworkServices(options);  // config server, country lookup, remote config, push spool
     WireGameAds();
 }
 
