@@ -21,7 +21,7 @@ std::optional<AdTestSettings> AdTestSettings::Load(const std::filesystem::path& 
     std::ifstream in(file, std::ios::binary);
     const std::string body(std::istreambuf_iterator<char>(in), {});
     const nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
-    if (!in) {
+    if (!in.is_open()) {
         why = "cannot open the file";
     } else if (!doc.is_object()) {
         why = "expected a JSON object";

@@ -154,10 +154,11 @@ protected:
         for (int i = 0; i < static_cast<int>(seconds / 0.02 + 0.5); ++i) Frame();
     }
 
-    // A finger on the centre of the widget at `path` below the canvas: down, then up a frame later.
-    void Tap(const std::string& path) {
-        GameObject* go = GameObject::Find("AdTestCanvas/AdTestPanel/" + path);
-        ASSERT_NE(go, nullptr) << path;
+    // A finger on the centre of the widget at `path` below the screen's panel object.
+    void Tap(const std::string& path) { TapObject(GameObject::Find("AdTestCanvas/AdTestPanel/" + path), path); }
+    // A finger on the centre of `go`: down, then up a frame later.
+    void TapObject(GameObject* go, const std::string& what) {
+        ASSERT_NE(go, nullptr) << what;
         const Rect2D r = go->GetComponent<UI::RectTransform>()->ScreenRect();
         Input::InjectPointerDown(r.x + r.width / 2, r.y + r.height / 2);
         Frame();
