@@ -57,7 +57,9 @@ void WireNetworkServices(const VelomarkAds::ServiceSettings& settings, const fs:
         }
         WebRequest::SetDefaultCaFile(settings.caFile);
     }
-    RemoteConfig::RemoteConfigSdk::DefaultInstance().SetSourceUrl(settings.remoteConfig);
+    RemoteConfig::RemoteConfigSdk& remote = RemoteConfig::RemoteConfigSdk::DefaultInstance();
+    remote.SetSourceUrl(settings.remoteConfig);
+    if (!settings.caFile.empty()) remote.SetCaFile(settings.caFile);
 
     StopNetworkServices();
     VelomarkAds::FireCloudMsg::Instance().InitializeCloudMsg();
