@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/AppWiring.h"
 #include "app/PanelFinger.h"
+#include "app/Chaos.h"
 
 #include <atomic>
 #include <csignal>
@@ -94,6 +95,11 @@ int RunApp(const AppOptions& options) {
         std::fprintf(stderr, "sinkhole: --scene: no scene named '%s' (privacy, game or adtest)\n", options.scene.c_str());
         return 2;
     }
+    {
+        ChaosOptions chaos = options.chaos;
+        if (!chaos.seedSet && options.seed) chaos.seed = *options.seed;
+        StartChaos(chaos, options.dataDir, options.autoplay);
+    }
 
     bool headless = options.headless || !HasDisplay();
     if (!options.headless && headless) std::printf("sinkhole: no display found, running headless\n");
@@ -149,6 +155,8 @@ int RunApp(const AppOptions& options) {
                     PanelFinger::revivesTaken, PanelFinger::revivesGranted);
     }
     std::fflush(stdout);
+    PrintRssLine("end");
+    PrintSoakReport();
     if (options.autoplay && options.levels > 0 && AutoPlayer::stats().levelsCompleted < options.levels) return 3;
     return 0;
 }

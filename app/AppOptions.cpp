@@ -90,6 +90,7 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
     cli.add_option("--quit-after", options.quitAfter,
                    "With --autoplay: press back and confirm quitting after this many seconds of game time")
         ->check(NonNegative("a number of seconds"));
+    AddChaosOptions(cli, options.chaos);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "app/Chaos.h"
+
 // The command line of the sinkhole executable. One field per option; add new ones here and in
 // ParseAppOptions (one line each).
 struct AppOptions {
@@ -22,6 +24,7 @@ struct AppOptions {
     std::string scene;             // --scene: the first scene by name (e.g. adtest); empty: the start-up scene
     int windowWidth = 540;         // --window WxH: window / screenshot size in pixels
     int windowHeight = 960;
+    ChaosOptions chaos;            // --chaos-*: faults for soak runs (off by default)
     // Backends (AppWiring.cpp).
     bool offline = false;          // --offline: the device reports no network
     std::string startFrom;         // --start-from: what the Android plug-in reports as the start source

@@ -1,0 +1,245 @@
+#include "app/Chaos.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <system_error>
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+
+#include "adsdk/core/AdAppHelperInternal.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EngineSystem.h"
+#include "engine/core/Time.h"
+#include "engine/services/Application.h"
+#include "game/autoplay/AutoPlayer.h"
+#include "platform/ads/Sandbox.h"
+#include "platform/analytics/AnalyticsSdk.h"
+
+namespace {
+
+ChaosStats g_stats;  // main thread only
+// The callback ledger as it stood at the start of the last frame, before shutdown destroyed
+// whatever was still waiting; main thread only.
+std::optional<VelomarkAds::helper_detail::CallbackLedger::Snapshot> g_lastFrameLedger;
+
+// Runs at the start of every frame, before the ad SDK's dispatch and the web requests, so a
+// fault is in place for the whole frame that sees it. In autoplay runs it also prints the
+// resident memory once the first level is completed (the soak's leak baseline).
+class ChaosSystem : public EngineSystem {
+public:
+    ChaosSystem(const ChaosOptions& options, const std::filesystem::path& logFile, bool autoplay)
+        : options_(options), random_(options.seed), watchLevels_(autoplay) {
+        if (options_.Any()) {
+            log_.open(logFile, std::ios::app);
+            if (!log_) Debug::LogWarning("chaos: cannot write the fault log {}", logFile.string());
+        }
+        if (options_.networkPeriodSeconds > 0.0) nextNetworkChange_ = OfflineStartIn(0.0);
+        if (options_.clockJumpHours > 0.0) nextClockJump_ = NextJumpAfter(0.0);
+    }
+
+    void BeginFrame() override {
+        g_lastFrameLedger = VelomarkAds::helper_detail::CallbackLedger::Get().Read();
+        if (watchLevels_ && AutoPlayer::stats().levelsCompleted >= 1) {
+            watchLevels_ = false;
+            PrintRssLine("after_level=1");
+        }
+        if (!options_.Any()) return;
+        if (!started_) {
+            // On the first frame: the analytics backend is in place by then.
+            started_ = true;
+            const std::int64_t ms = Clock::Get().UnixMillis();
+            Write("start", ms, ms, true);
+        }
+        const double now = Time::unscaledTimeAsDouble();
+        WatchAbandonedAd(now);
+        if (options_.networkPeriodSeconds > 0.0 && now >= nextNetworkChange_) FlipNetwork(now);
+        if (options_.clockJumpHours > 0.0 && now >= nextClockJump_) {
+            JumpClock();
+            nextClockJump_ = NextJumpAfter(now);
+        }
+    }
+
+    void Shutdown() override {
+        if (offline_) Application::SetInternetReachability(std::nullopt);
+        log_.flush();
+    }
+
+private:
+    // Offline for 20 % to 60 % of each period, starting somewhere in the period's first half.
+    double OfflineStartIn(double periodStart) {
+        periodStart_ = periodStart;
+        std::uniform_real_distribution<double> at(0.0, 0.5);
+        return periodStart + at(random_) * options_.networkPeriodSeconds;
+    }
+
+    void FlipNetwork(double now) {
+        const std::int64_t ms = Clock::Get().UnixMillis();
+        if (!offline_) {
+            offline_ = true;
+            Application::SetInternetReachability(NetworkReachability::NotReachable);
+            ++g_stats.networkDrops;
+            std::uniform_real_distribution<double> share(0.2, 0.6);
+            nextNetworkChange_ = now + share(random_) * options_.networkPeriodSeconds;
+            Write("network", ms, ms, false);
+        } else {
+            offline_ = false;
+            Application::SetInternetReachability(std::nullopt);
+            Write("network", ms, ms, true);
+            double nextPeriod = periodStart_ + options_.networkPeriodSeconds;
+            if (nextPeriod < now) nextPeriod = now;
+            nextNetworkChange_ = OfflineStartIn(nextPeriod);
+        }
+    }
+
+    // The chaos profile has viewers who never close an ad. The game then waits for the close as
+    // it would on a phone, until the person gives up and closes the app: after
+    // kAbandonAfterSeconds with the same ad on screen the app quits normally (prefs saved), and
+    // the soak starts it again for the levels still to play.
+    void WatchAbandonedAd(double now) {
+        const bool showing = SandboxAds::Sandbox::ShowingFullScreenAd().has_value();
+        if (!showing) {
+            adSince_.reset();
+            return;
+        }
+        if (!adSince_) adSince_ = now;
+        if (now - *adSince_ < kAbandonAfterSeconds || abandoned_) return;
+        abandoned_ = true;
+        ++g_stats.abandonedAds;
+        const std::int64_t ms = Clock::Get().UnixMillis();
+        Write("abandon", ms, ms, !offline_);
+        std::printf("chaos: a full-screen ad stayed up for %.0f s; the viewer closes the app\n", now - *adSince_);
+        std::fflush(stdout);
+        Engine::Quit();
+    }
+
+    double NextJumpAfter(double now) {
+        std::exponential_distribution<double> wait(1.0 / options_.clockJumpEverySeconds);
+        return now + wait(random_);
+    }
+
+    // A jump of a quarter of an hour up to clockJumpHours, back or forward with equal odds.
+    void JumpClock() {
+        Clock& clock = Clock::Get();
+        const std::int64_t before = clock.UnixMillis();
+        if (clock.mode() == Clock::Mode::System) {
+            ++g_stats.clockJumpsSkipped;
+            if (!warned_) Debug::LogWarning("chaos: the system clock cannot jump; run with the virtual clock");
+            warned_ = true;
+            return;
+        }
+        const double smallest = std::min(0.25, options_.clockJumpHours);
+        std::uniform_real_distribution<double> hours(smallest, options_.clockJumpHours);
+        std::bernoulli_distribution back(0.5);
+        double jumpHours = hours(random_);
+        if (back(random_)) jumpHours = -jumpHours;
+        clock.Advance(std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(jumpHours * 3600.0 * 1000.0))));
+        ++g_stats.clockJumps;
+        Write("clock", before, clock.UnixMillis(), !offline_);
+    }
+
+    // {"kind":"clock","before":ms,"after":ms,"loop_s":s,"online":true}; ms are Unix ms on Clock.
+    // The same fact goes into the analytics stream as a "soak_chaos" event, so the checker sees
+    // it in order with the ad layer's events (the clock alone cannot order them once it jumps).
+    void Write(const char* kind, std::int64_t before, std::int64_t after, bool online) {
+        AnalyticsSdk::LogEvent(kAnalyticsEvent, {{"kind", std::string(kind)},
+                                                 {"before", before},
+                                                 {"after", after},
+                                                 {"online", static_cast<std::int64_t>(online ? 1 : 0)}});
+        if (!log_) return;
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "{\"kind\":\"%s\",\"pid\":%d,\"before\":%" PRId64 ",\"after\":%" PRId64
+                      ",\"loop_s\":%.3f,\"online\":%s}\n",
+                      kind, static_cast<int>(::getpid()), before, after, Time::unscaledTimeAsDouble(),
+                      online ? "true" : "false");
+        log_ << line;
+        log_.flush();  // the checker reads the log after a crash too
+    }
+
+    static constexpr const char* kAnalyticsEvent = "soak_chaos";
+    static constexpr double kAbandonAfterSeconds = 600.0;  // loop seconds
+
+    ChaosOptions options_;
+    std::mt19937_64 random_;
+    std::ofstream log_;
+    bool offline_ = false;
+    bool warned_ = false;
+    bool started_ = false;
+    bool watchLevels_ = false;
+    bool abandoned_ = false;
+    std::optional<double> adSince_;  // loop seconds when the ad now on screen came up
+    double periodStart_ = 0.0;
+    double nextNetworkChange_ = 0.0;
+    double nextClockJump_ = 0.0;
+};
+
+}  // namespace
+
+void AddChaosOptions(CLI::App& cli, ChaosOptions& options) {
+    cli.add_option("--chaos-network", options.networkPeriodSeconds,
+                   "Soak: the network goes away for part of every PERIOD loop seconds")
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--chaos-clock", options.clockJumpHours,
+                   "Soak: the virtual clock jumps back or forward by up to HOURS at random moments")
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--chaos-clock-every", options.clockJumpEverySeconds,
+                   "Soak: mean loop seconds between two clock jumps")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    cli.add_option_function<std::uint64_t>(
+        "--chaos-seed",
+        [&options](std::uint64_t seed) {
+            options.seed = seed;
+            options.seedSet = true;
+        },
+        "Soak: seed of the fault schedule (default: --seed)");
+}
+
+void StartChaos(const ChaosOptions& options, const std::filesystem::path& dataDir, bool autoplay) {
+    if (!options.Any() && !autoplay) return;
+    std::error_code ec;
+    if (options.Any()) std::filesystem::create_directories(dataDir / "soak", ec);
+    Engine::AddSystem(std::make_unique<ChaosSystem>(options, dataDir / "soak" / "chaos.jsonl", autoplay), -1000);
+}
+
+ChaosStats CurrentChaosStats() { return g_stats; }
+
+std::int64_t ResidentKilobytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t sizePages = 0;
+    std::int64_t residentPages = 0;
+    if (!(statm >> sizePages >> residentPages)) return 0;
+    const long pageBytes = ::sysconf(_SC_PAGESIZE);
+    return residentPages * (pageBytes > 0 ? pageBytes : 4096) / 1024;
+}
+
+void PrintRssLine(const std::string& when) {
+    std::printf("rss: %s kb=%" PRId64 "\n", when.c_str(), ResidentKilobytes());
+    std::fflush(stdout);
+}
+
+void PrintSoakReport() {
+    // Callbacks still waiting when the run ended are destroyed by the shutdown; they count as
+    // waiting, not as dropped by the ad layer.
+    const auto final = VelomarkAds::helper_detail::CallbackLedger::Get().Read();
+    const auto atEnd = g_lastFrameLedger.value_or(final);
+    std::printf("callbacks: handed_in=%" PRId64 " answered=%" PRId64 " answered_twice=%" PRId64 " dropped=%" PRId64
+                " waiting=%" PRId64 " destroyed_at_shutdown=%" PRId64 "\n",
+                atEnd.handedIn, atEnd.answered, final.answeredTwice, atEnd.dropped, atEnd.Waiting(),
+                final.dropped - atEnd.dropped);
+    const ChaosStats chaos = CurrentChaosStats();
+    std::printf("chaos: network_drops=%" PRId64 " clock_jumps=%" PRId64 " clock_jumps_skipped=%" PRId64
+                " abandoned_ads=%" PRId64 "\n",
+                chaos.networkDrops, chaos.clockJumps, chaos.clockJumpsSkipped, chaos.abandonedAds);
+    std::fflush(stdout);
+}

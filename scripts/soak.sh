@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Long headless runs of the whole app under injected faults, then the invariant check
+# (scripts/soak_check.py). `make soak` runs it; `make sanitize` runs the short form.
+#
+#   scripts/soak.sh [--short] [--keep]
+#
+# Faults: the chaos ad profile (assets/ads/chaos_profile.json: failed and timed-out requests,
+# failed shows, duplicate events, ads that never close, events from other threads), the network
+# flapping and the virtual clock jumping by hours (the app's --chaos-* options), and the
+# development backend behind a proxy that answers garbage (tests/soak/garbage_proxy.py).
+# The levels are played in runs of 48 (6 with --short) that share one data folder, so every
+# restart reads what the last run stored.
+#
+# Settings (environment):
+#   SOAK_LEVELS       levels in total (default 96, i.e. every level twice; --short: 12)
+#   SOAK_SEED         seed of the game, the sandbox and the fault schedules (default 7)
+#   SOAK_BUILD_DIR    build folder with bin/sinkhole and bin/sinkhole-devserver (default build)
+#   SOAK_WALL_LIMIT   wall seconds one run may take before it counts as hung
+#                     (default 40 per level, at least 120)
+#   SOAK_GARBAGE      share of backend answers replaced by garbage (default 0.3)
+#   SOAK_OUT          folder for the logs and the data folder (default a new one under /tmp);
+#                     kept when the soak fails or with --keep
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+short=0
+keep=0
+for arg in "$@"; do
+  case "$arg" in
+    --short) short=1 ;;
+    --keep) keep=1 ;;
+    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "soak: unknown argument '$arg' (use --short, --keep or --help)" >&2; exit 2 ;;
+  esac
+done
+
+# Fault schedules in loop seconds: a short run flaps and jumps more often so that every fault
+# still happens a few times.
+if [ "$short" = 1 ]; then
+  levels=${SOAK_LEVELS:-12}; per_run=6; net_period=8; jump_every=6
+else
+  levels=${SOAK_LEVELS:-96}; per_run=48; net_period=45; jump_every=60
+fi
+case "$levels" in ''|*[!0-9]*|0) echo "soak: SOAK_LEVELS must be a positive number, got '$levels'" >&2; exit 2 ;; esac
+seed=${SOAK_SEED:-7}
+build=${SOAK_BUILD_DIR:-build}
+garbage=${SOAK_GARBAGE:-0.3}
+bin=$build/bin/sinkhole
+devserver=$build/bin/sinkhole-devserver
+for tool in "$bin" "$devserver"; do
+  [ -x "$tool" ] || { echo "soak: $tool not found; build first (make build, or set SOAK_BUILD_DIR)" >&2; exit 2; }
+done
+command -v timeout >/dev/null || { echo "soak: needs timeout (coreutils)" >&2; exit 2; }
+
+out=${SOAK_OUT:-$(mktemp -d /tmp/sinkhole-soak.XXXXXX)}
+mkdir -p "$out"
+rm -rf "$out/data" "$out"/run-* "$out/params"
+data=$out/data
+mkdir -p "$data"
+# The ad layer's days turn at the machine's local midnight; the checker reads the same zone.
+unset TZ
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+}
+trap cleanup EXIT
+trap 'echo "soak: interrupted" >&2; exit 130' INT TERM
+
+# The backend serves the sample configuration with the shipped pacing and log switches, so the
+# pacing in use is known whichever copy the app holds (the checker verifies that).
+cp assets/VelomarkAds/Data/android_config.json "$out/shipped.json"
+python3 scripts/soak_check.py make-config --shipped "$out/shipped.json" \
+  --base tools/devserver/root/config.json --out "$out/served.json" || exit 2
+
+wait_port() {  # file -> port, or nothing after 10 s
+  for _ in $(seq 100); do [ -s "$1" ] && { cat "$1"; return; }; sleep 0.1; done
+}
+"$devserver" --port 0 --root tools/devserver/root --config "$out/served.json" --port-file "$out/devserver.port" \
+  >"$out/devserver.log" 2>&1 &
+pids+=($!)
+dev_port=$(wait_port "$out/devserver.port")
+[ -n "$dev_port" ] || { echo "soak: the development backend did not start (see $out/devserver.log)" >&2; exit 2; }
+python3 tests/soak/garbage_proxy.py --upstream "http://127.0.0.1:$dev_port" --rate "$garbage" --seed "$seed" \
+  --port-file "$out/proxy.port" >"$out/garbage.log" 2>&1 &
+proxy_pid=$!
+pids+=($proxy_pid)
+proxy_port=$(wait_port "$out/proxy.port")
+[ -n "$proxy_port" ] || { echo "soak: the garbage proxy did not start (see $out/garbage.log)" >&2; exit 2; }
+base="http://127.0.0.1:$proxy_port"
+
+# Options of the app; one it does not know yet is reported and left out (that fault is then
+# missing from the run, and said so).
+help=$("$bin" --help 2>&1)
+args=(--headless --autoplay --data-dir "$data")
+missing=()
+want() {  # option value...
+  if grep -q -- "$1" <<<"$help"; then args+=("$@"); else missing+=("$1"); fi
+}
+want --clock virtual
+want --ads-profile assets/ads/chaos_profile.json
+want --revive always
+want --obstacle-after 8
+want --config-server "$base"
+want --country-service "$base/country"
+want --remote-config "$base/remote_config"
+want --chaos-network "$net_period"
+want --chaos-clock 6
+want --chaos-clock-every "$jump_every"
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "soak: WARNING: the app lacks ${missing[*]}; those faults are not injected" >&2
+fi
+
+planned=$(( (levels + per_run - 1) / per_run ))
+# A run that ends because the viewer left an ad on screen is followed by another one for the
+# levels still to play; more than twice the planned runs means no progress.
+max_runs=$(( planned * 2 + 2 ))
+per_level_wall=40
+wall=${SOAK_WALL_LIMIT:-$(( per_run * per_level_wall > 120 ? per_run * per_level_wall : 120 ))}
+{
+  echo "levels=$levels"; echo "planned_runs=$planned"; echo "seed=$seed"; echo "wall_limit=$wall"
+  echo "garbage_rate=$garbage"; echo "missing_options=${missing[*]}"; echo "short=$short"
+} >"$out/params"
+
+echo "soak: $levels levels in $planned run(s) of up to $per_run, seed $seed, output in $out"
+status=0
+done_levels=0
+run=0
+while [ "$done_levels" -lt "$levels" ]; do
+  run=$(( run + 1 ))
+  if [ "$run" -gt "$max_runs" ]; then
+    echo "soak: no progress after $max_runs runs ($done_levels of $levels levels)" >&2
+    echo "no_progress=1" >>"$out/params"
+    break
+  fi
+  n=$(( levels - done_levels < per_run ? levels - done_levels : per_run ))
+  # Only the first run sets the level; later ones go on from the stored one (checked).
+  start_args=()
+  if [ "$run" = 1 ]; then start_args=(--start-level 1); echo "run_1_start=1" >>"$out/params"; fi
+  echo "run_${run}_levels=$n" >>"$out/params"
+  echo "soak: run $run: $n levels ($done_levels of $levels done, wall limit ${wall}s)"
+  # Each run its own seed (game, sandbox, fault schedule). Game-time guard as well: a run stuck
+  # in a loop that still renders frames ends too.
+  timeout --signal=TERM --kill-after=15 "$wall" \
+    "$bin" "${args[@]}" --seed $(( seed + run - 1 )) --levels "$n" "${start_args[@]}" --max-seconds $(( n * 900 )) \
+    >"$out/run-$run.log" 2>"$out/run-$run.err"
+  rc=$?
+  echo "$rc" >"$out/run-$run.status"
+  grep -E '^(summary|callbacks|chaos|rss):' "$out/run-$run.log" | sed 's/^/  /'
+  completed=$(sed -n 's/^summary: levels=\([0-9]*\).*/\1/p' "$out/run-$run.log")
+  if grep -q '^chaos: a full-screen ad stayed up' "$out/run-$run.log"; then
+    echo "run_${run}_abandoned=1" >>"$out/params"
+  elif [ "$rc" != 0 ]; then
+    echo "soak: run $run ended with status $rc"
+    done_levels=$(( done_levels + n ))  # counted as played: the checker reports the failure
+    continue
+  fi
+  done_levels=$(( done_levels + ${completed:-0} ))
+done
+echo "runs=$run" >>"$out/params"
+
+kill -TERM "$proxy_pid" 2>/dev/null
+wait "$proxy_pid" 2>/dev/null
+sed 's/^/  /' "$out/garbage.log"
+
+python3 scripts/soak_check.py check "$out" || status=1
+if [ "$status" != 0 ]; then
+  echo "soak: FAILED; logs and data kept in $out" >&2
+elif [ "$keep" = 1 ] || [ -n "${SOAK_OUT:-}" ]; then
+  echo "soak: logs and data in $out"
+else
+  rm -rf "$out"
+fi
+exit "$status"

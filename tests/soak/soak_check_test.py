@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""The soak checker on small hand-made runs: a clean run passes, and each broken invariant is
+caught and named. Run from the repository root (ctest does)."""
+
+import importlib.util
+import json
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+spec = importlib.util.spec_from_file_location("soak_check", ROOT / "scripts" / "soak_check.py")
+soak_check = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(soak_check)
+
+HOUR = 3600 * 1000
+# 2026-06-10 12:00 UTC; the checks use the machine's zone, so the tests keep clear of midnight
+# by placing days far apart.
+T0 = 1781092800000
+
+
+def impression(ts):
+    return {"ts": ts, "time": "", "event": "ADSDK_广告位", "params": {"sandbox_interstitial_1": "显示_FULL"}}
+
+
+def chaos(kind, before, after):
+    return {"ts": after, "time": "", "event": "soak_chaos",
+            "params": {"kind": kind, "before": before, "after": after, "online": 1}}
+
+
+SHIPPED = {"ad_count_ctrl": {"exe": 1, "full_ad_count": 3, "full_ad_interval": 30000},
+           "log_ctrl": {"ad_position": 1}}
+
+
+class Run:
+    """A soak output folder with one or more runs, good unless a test spoils it."""
+
+    def __init__(self, folder):
+        self.out = Path(folder)
+        (self.out / "data" / "analytics").mkdir(parents=True)
+        self.params = {"levels": 2, "runs": 1, "run_1_levels": 2, "run_1_start": 47, "wall_limit": 60}
+        self.log = ["level 47: completed, 10.00 game s, 5 items, 0 obstacles",
+                    "rss: after_level=1 kb=1000",
+                    "level 48: lost, 5.00 game s, 2 items, 1 obstacles",
+                    "level 48: completed, 10.00 game s, 5 items, 0 obstacles",
+                    "summary: levels=2 attempts=3 revives=0 obstacles=1 items=10 frames=9 game_seconds=25.00",
+                    "rss: end kb=1050",
+                    "callbacks: handed_in=5 answered=4 answered_twice=0 dropped=0 waiting=1",
+                    "chaos: network_drops=1 clock_jumps=2 clock_jumps_skipped=0"]
+        self.status = "0"
+        self.prefs = {"settings_current level": "5"}
+        self.events = [chaos("start", T0, T0), impression(T0 + 1000), impression(T0 + 40000)]
+        self.shipped = SHIPPED
+        self.served = {"ad_count_ctrl": "{exe=1}{full_ad_count=3}{full_ad_interval=30000}",
+                       "log_ctrl": "{ad_position=1}"}
+        self.raw_tail = b""
+
+    def write(self):
+        (self.out / "params").write_text("".join(f"{k}={v}\n" for k, v in self.params.items()))
+        (self.out / "run-1.log").write_text("\n".join(self.log) + "\n")
+        (self.out / "run-1.status").write_text(self.status + "\n")
+        (self.out / "data" / "prefs.json").write_text(json.dumps(self.prefs))
+        (self.out / "shipped.json").write_text(json.dumps(self.shipped))
+        (self.out / "served.json").write_text(json.dumps(self.served))
+        lines = b"".join(json.dumps(e, ensure_ascii=False).encode() + b"\n" for e in self.events)
+        (self.out / "data" / "analytics" / "events.jsonl").write_bytes(lines + self.raw_tail)
+
+    def failures(self):
+        self.write()
+        return soak_check.check(self.out).failures
+
+
+class CheckerTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.run = Run(self.tmp.name)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def assertBroken(self, invariant, fragment):
+        failures = self.run.failures()
+        self.assertTrue(any(f.startswith(invariant + ":") and fragment in f for f in failures),
+                        f"expected a {invariant} failure mentioning {fragment!r}, got {failures}")
+
+    def test_clean_run_passes(self):
+        self.assertEqual(self.run.failures(), [])
+
+    def test_process_failures(self):
+        cases = [("124", "hung"), ("139", "status 139"), ("3", "status 3")]
+        for status, fragment in cases:
+            with self.subTest(status=status):
+                self.run.status = status
+                self.assertBroken("process", fragment)
+
+    def test_game_time_limit_is_a_hang(self):
+        self.run.status = "3"
+        self.run.log.insert(4, "sinkhole: stopped after 9 frames (game-time limit), 900.00 s of game time")
+        self.assertBroken("process", "hung: the game made no progress")
+
+    def test_fewer_levels_than_asked(self):
+        self.run.log[4] = self.run.log[4].replace("levels=2", "levels=1")
+        self.assertBroken("process", "completed 1 of 2")
+
+    def test_callback_failures(self):
+        cases = [("handed_in=5 answered=4 answered_twice=1 dropped=0 waiting=1", "second time"),
+                 ("handed_in=5 answered=3 answered_twice=0 dropped=1 waiting=1", "dropped"),
+                 ("handed_in=9 answered=4 answered_twice=0 dropped=0 waiting=5", "still unanswered"),
+                 ("handed_in=6 answered=4 answered_twice=0 dropped=0 waiting=1", "do not add up")]
+        good = self.run.log[6]
+        for figures, fragment in cases:
+            with self.subTest(figures=figures):
+                self.run.log[6] = "callbacks: " + figures
+                self.assertBroken("callbacks", fragment)
+        self.run.log[6] = good
+
+    def test_level_sequence_and_stored_level(self):
+        cases = [
+            ("log", 3, "level 47: completed, 1 game s, 1 items, 0 obstacles", "after lost level 48"),
+            ("log", 0, "level 49: completed, 1 game s, 1 items, 0 obstacles", "outside"),
+            ("prefs", None, "0", "outside"),
+            ("prefs", None, "12", "not the one after"),
+        ]
+        for where, index, value, fragment in cases:
+            with self.subTest(value=value):
+                saved_log, saved_prefs = list(self.run.log), dict(self.run.prefs)
+                if where == "log":
+                    self.run.log[index] = value
+                else:
+                    self.run.prefs["settings_current level"] = value
+                self.assertBroken("level", fragment)
+                self.run.log, self.run.prefs = saved_log, saved_prefs
+
+    def test_torn_analytics_line(self):
+        self.run.raw_tail = b'{"ts":1,"event":"ADSDK_'
+        self.assertBroken("analytics", "middle of a line")
+
+    def test_interval_too_short(self):
+        self.run.events.append(impression(T0 + 50000))  # 10 s after the previous one
+        self.assertBroken("interstitial", "interval is 30000")
+
+    def test_backward_jump_or_restart_excuses_the_interval(self):
+        for marker in (chaos("clock", T0 + 45000, T0 + 20000), chaos("start", T0 + 45000, T0 + 45000)):
+            with self.subTest(kind=marker["params"]["kind"]):
+                self.run.events = [chaos("start", T0, T0), impression(T0 + 1000), impression(T0 + 40000), marker,
+                                   impression(marker["ts"] + 5000)]
+                self.assertEqual(self.run.failures(), [])
+
+    def test_cap_per_day(self):
+        shows = [impression(T0 + i * 60000) for i in range(4)]
+        self.run.events = [chaos("start", T0, T0)] + shows
+        self.assertBroken("interstitial", "the cap is 3")
+
+    def test_cap_counts_again_after_a_day_change(self):
+        # Three on one day, a jump to another day and back: a reset may have happened.
+        first = [impression(T0 + i * 60000) for i in range(3)]
+        jump_away = chaos("clock", T0 + 200000, T0 + 30 * HOUR)
+        jump_back = chaos("clock", T0 + 30 * HOUR + 1000, T0 + 300000)
+        self.run.events = [chaos("start", T0, T0)] + first + [jump_away, jump_back, impression(T0 + 400000)]
+        self.assertEqual(self.run.failures(), [])
+
+    def test_configurations_that_disagree(self):
+        self.run.served = {"ad_count_ctrl": "{exe=1}{full_ad_count=9}{full_ad_interval=30000}",
+                           "log_ctrl": "{ad_position=1}"}
+        self.assertBroken("interstitial", "disagree")
+
+    def test_impression_events_switched_off(self):
+        self.run.served = dict(self.run.served, log_ctrl="{ad_position=0}")
+        self.assertBroken("interstitial", "ad_position=0")
+
+    def test_leak(self):
+        self.run.log[5] = "rss: end kb=1200"
+        self.assertBroken("leak", "20.0 %")
+
+    def test_no_callbacks_at_all(self):
+        self.run.log[6] = "callbacks: handed_in=0 answered=0 answered_twice=0 dropped=0 waiting=0"
+        self.assertBroken("callbacks", "no game callback")
+
+    def test_make_config_copies_pacing_and_log_switches(self):
+        shipped = Path(self.tmp.name) / "shipped_in.json"
+        base = Path(self.tmp.name) / "base.json"
+        served = Path(self.tmp.name) / "served_out.json"
+        shipped.write_text(json.dumps(SHIPPED))
+        base.write_text(json.dumps({"ad_count_ctrl": "{exe=1}{full_ad_count=15}", "version": "12"}))
+        soak_check.make_config(shipped, base, served)
+        out = json.loads(served.read_text())
+        self.assertEqual(soak_check.count_ctrl(out), (1, 3, 30000))
+        self.assertEqual(soak_check.log_switch(out, "ad_position"), 1)
+        self.assertEqual(out["version"], "12")
+
+
+if __name__ == "__main__":
+    sys.exit(0 if unittest.main(exit=False).result.wasSuccessful() else 1)
