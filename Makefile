@@ -62,5 +62,10 @@ bench: deps
 	@cmake --build --preset release -j $(JOBS)
 	@python3 scripts/bench_report.py --build build-release $(BENCH_ARGS)
 
+# Long headless runs of the whole app under injected faults, then the invariant check
+# (scripts/soak.sh; SOAK_LEVELS=N plays longer, default 96 = every level twice).
+soak: build
+	@bash scripts/soak.sh
+
 clean:
 	rm -rf build build-debug build-release build-asan build-tsan build-fuzz
