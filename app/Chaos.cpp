@@ -15,10 +15,12 @@
 #include <CLI/CLI.hpp>
 
 #include "adsdk/core/AdAppHelperInternal.h"
+#include "adsdk/recommend/RecommendFullPanel.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EngineSystem.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/services/Application.h"
 #include "game/autoplay/AutoPlayer.h"
@@ -105,19 +107,56 @@ private:
     // it would on a phone, until the person gives up and closes the app: after
     // kAbandonAfterSeconds with the same ad on screen the app quits normally (prefs saved), and
     // the soak starts it again for the levels still to play.
+    // Without an ad on screen nothing should keep the game waiting that long: a game callback
+    // still unanswered then, or no level finished, is a stuck run. It is reported ("chaos:
+    // stuck: ...", which the soak checker fails on) and the app quits the same way, so the soak
+    // goes on with a fresh start.
     void WatchAbandonedAd(double now) {
         const bool showing = SandboxAds::Sandbox::ShowingFullScreenAd().has_value();
+        const int finished = AutoPlayer::stats().levelsCompleted + AutoPlayer::stats().attempts;
+        if (finished != lastFinished_ || showing) {
+            lastFinished_ = finished;
+            progressSince_ = now;
+        }
+        const std::int64_t waiting = g_lastFrameLedger ? g_lastFrameLedger->Waiting() : 0;
+        if (waiting == 0 || showing) waitingSince_ = now;
         if (!showing) {
             adSince_.reset();
-            return;
+        } else if (!adSince_) {
+            adSince_ = now;
         }
-        if (!adSince_) adSince_ = now;
-        if (now - *adSince_ < kAbandonAfterSeconds || abandoned_) return;
-        abandoned_ = true;
-        ++g_stats.abandonedAds;
+        if (quitting_) return;
+        if (adSince_ && now - *adSince_ >= kAbandonAfterSeconds) {
+            ++g_stats.abandonedAds;
+            QuitBecause("abandon", "chaos: a full-screen ad stayed up for %.0f s; the viewer closes the app\n",
+                        now - *adSince_);
+        } else if (now - waitingSince_ >= kStuckAfterSeconds) {
+            ++g_stats.stuckRuns;
+            QuitBecause("stuck_callback",
+                        "chaos: stuck: a game callback has waited %.0f s with no ad on screen; the app is closed\n",
+                        now - waitingSince_);
+        } else if (now - progressSince_ >= kStuckAfterSeconds &&
+                   FindObjectOfType<VelomarkAds::RecommendFullPanel>() != nullptr) {
+            // The cross-promotion interstitial is a panel of ours, not an SDK ad: it pauses the
+            // game (time scale 0) until someone presses its close button.
+            ++g_stats.stuckRuns;
+            QuitBecause("stuck_promo",
+                        "chaos: stuck: the recommended-app panel has been open for %.0f s and nothing closes it "
+                        "(game paused); the app is closed\n",
+                        now - progressSince_);
+        } else if (now - progressSince_ >= kStuckAfterSeconds) {
+            ++g_stats.stuckRuns;
+            QuitBecause("stuck_game",
+                        "chaos: stuck: no level finished or lost for %.0f s with no ad on screen; the app is closed\n",
+                        now - progressSince_);
+        }
+    }
+
+    void QuitBecause(const char* kind, const char* format, double seconds) {
+        quitting_ = true;
         const std::int64_t ms = Clock::Get().UnixMillis();
-        Write("abandon", ms, ms, !offline_);
-        std::printf("chaos: a full-screen ad stayed up for %.0f s; the viewer closes the app\n", now - *adSince_);
+        Write(kind, ms, ms, !offline_);
+        std::printf(format, seconds);
         std::fflush(stdout);
         Engine::Quit();
     }
@@ -168,6 +207,7 @@ private:
 
     static constexpr const char* kAnalyticsEvent = "soak_chaos";
     static constexpr double kAbandonAfterSeconds = 600.0;  // loop seconds
+    static constexpr double kStuckAfterSeconds = 900.0;    // loop seconds; the longest level takes ~60
 
     ChaosOptions options_;
     std::mt19937_64 random_;
@@ -176,8 +216,11 @@ private:
     bool warned_ = false;
     bool started_ = false;
     bool watchLevels_ = false;
-    bool abandoned_ = false;
+    bool quitting_ = false;
     std::optional<double> adSince_;  // loop seconds when the ad now on screen came up
+    double progressSince_ = 0.0;     // loop seconds of the last finished level or attempt
+    double waitingSince_ = 0.0;      // loop seconds since a callback waits with no ad on screen
+    int lastFinished_ = -1;
     double periodStart_ = 0.0;
     double nextNetworkChange_ = 0.0;
     double nextClockJump_ = 0.0;
@@ -239,7 +282,7 @@ void PrintSoakReport() {
                 final.dropped - atEnd.dropped);
     const ChaosStats chaos = CurrentChaosStats();
     std::printf("chaos: network_drops=%" PRId64 " clock_jumps=%" PRId64 " clock_jumps_skipped=%" PRId64
-                " abandoned_ads=%" PRId64 "\n",
-                chaos.networkDrops, chaos.clockJumps, chaos.clockJumpsSkipped, chaos.abandonedAds);
+                " abandoned_ads=%" PRId64 " stuck_runs=%" PRId64 "\n",
+                chaos.networkDrops, chaos.clockJumps, chaos.clockJumpsSkipped, chaos.abandonedAds, chaos.stuckRuns);
     std::fflush(stdout);
 }

@@ -15,7 +15,9 @@ class App;
 //  - clock: the virtual wall clock jumps back or forward by up to `clockJumpHours` at random
 //    moments (days turn, intervals look negative, hourly refreshes fall due at once).
 //  - a full-screen ad that the chaos profile's viewer never closes ends the run after 600 loop
-//    seconds, as a person would close the app (a normal quit; the soak starts the app again).
+//    seconds, as a person would close the app (a normal quit; the soak starts the app again);
+//    a run stuck with no ad on screen (a callback unanswered, or no level finished, for 900 loop
+//    seconds) is reported as "chaos: stuck: ..." and ended the same way.
 // Schedules run on unscaled loop time, from their own seeded generator, so the game's random
 // numbers are the same with and without chaos. Every fault is appended to `logFile` as one JSON
 // line, which the soak checker reads to know where the clock jumped.
@@ -45,6 +47,7 @@ struct ChaosStats {
     std::int64_t clockJumps = 0;
     std::int64_t clockJumpsSkipped = 0;
     std::int64_t abandonedAds = 0;  // runs ended because an ad stayed on screen (see Chaos.cpp)
+    std::int64_t stuckRuns = 0;     // runs ended because the game waited with no ad on screen
 };
 [[nodiscard]] ChaosStats CurrentChaosStats();
 
@@ -52,8 +55,9 @@ struct ChaosStats {
 //   "rss: after_level=1 kb=K" / "rss: end kb=K"   resident set size after level 1 / at the end
 //   "callbacks: handed_in=.. answered=.. answered_twice=.. dropped=.. waiting=.. destroyed_at_shutdown=.."
 //       as of the last frame (waiting: still unanswered then), answered_twice to the very end
-//   "chaos: network_drops=.. clock_jumps=.. clock_jumps_skipped=.. abandoned_ads=.."
+//   "chaos: network_drops=.. clock_jumps=.. clock_jumps_skipped=.. abandoned_ads=.. stuck_runs=.."
 //   "chaos: a full-screen ad stayed up for S s; the viewer closes the app"  (when that happens)
+//   "chaos: stuck: ..."                                                     (when that happens)
 // RSS from /proc/self/statm (0 where it cannot be read).
 [[nodiscard]] std::int64_t ResidentKilobytes();
 void PrintRssLine(const std::string& when);

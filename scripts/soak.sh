@@ -113,9 +113,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 planned=$(( (levels + per_run - 1) / per_run ))
-# A run that ends because the viewer left an ad on screen is followed by another one for the
-# levels still to play; more than twice the planned runs means no progress.
-max_runs=$(( planned * 2 + 2 ))
+# A run that ends early (the viewer left an ad on screen, or the run got stuck and was closed)
+# is followed by another one for the levels still to play; the limit stops a soak whose runs
+# keep ending before they get anywhere.
+max_runs=$(( planned * 2 + levels / 2 ))
 per_level_wall=40
 wall=${SOAK_WALL_LIMIT:-$(( per_run * per_level_wall > 120 ? per_run * per_level_wall : 120 ))}
 {
@@ -151,6 +152,9 @@ while [ "$done_levels" -lt "$levels" ]; do
   completed=$(sed -n 's/^summary: levels=\([0-9]*\).*/\1/p' "$out/run-$run.log")
   if grep -q '^chaos: a full-screen ad stayed up' "$out/run-$run.log"; then
     echo "run_${run}_abandoned=1" >>"$out/params"
+  elif grep -q '^chaos: stuck:' "$out/run-$run.log"; then
+    # Reported by the checker; the next run goes on from the stored level.
+    echo "run_${run}_stuck=1" >>"$out/params"
   elif [ "$rc" != 0 ]; then
     echo "soak: run $run ended with status $rc"
     done_levels=$(( done_levels + n ))  # counted as played: the checker reports the failure

@@ -150,7 +150,8 @@ def check_runs(out, params, report):
         report.fail("process", f"no run logs in {out}")
     wall_limit = params.get("wall_limit", "?")
     totals = {"levels": 0, "attempts": 0, "revives": 0, "game_seconds": 0.0, "handed_in": 0, "answered": 0,
-              "network_drops": 0, "clock_jumps": 0, "abandoned_runs": 0}
+              "network_drops": 0, "clock_jumps": 0, "abandoned_runs": 0,
+              "stuck_runs": 0}
     last_completed = None
     previous = None  # (level, outcome) of the last per-level line, carried across restarts
     for log in runs:
@@ -166,7 +167,14 @@ def check_runs(out, params, report):
         if err.exists():
             err_tail = " | ".join(err.read_text(errors="replace").strip().splitlines()[-3:])
         abandoned = params.get(f"run_{n}_abandoned") == "1"
-        if abandoned:
+        stuck = next((l for l in lines if l.startswith("chaos: stuck:")), None)
+        if stuck:
+            invariant = "callbacks" if "callback" in stuck else "process"
+            last = next((l for l in reversed(lines) if LEVEL_LINE.match(l)), "no level finished")
+            report.fail(invariant, f"{name} {stuck[len('chaos: '):]} (last level line: {last})")
+            abandoned = True  # ended early on purpose; the failure is the one above
+            totals["stuck_runs"] += 1
+        elif abandoned:
             totals["abandoned_runs"] += 1
             if status not in ("0", "3"):
                 report.fail("process", f"{name} ended with status {status} after the viewer left an ad on screen")
@@ -390,6 +398,7 @@ def main(argv):
           f"game_hours={f.get('game_seconds', 0.0) / 3600:.2f} interstitials_shown={f.get('interstitials_shown', 0)} "
           f"callbacks_handed_in={f.get('handed_in', 0)} answered={f.get('answered', 0)} "
           f"network_drops={f.get('network_drops', 0)} clock_jumps={f.get('clock_jumps', 0)} "
+          f"runs_ended_by_viewer={f.get('abandoned_runs', 0)} stuck_runs={f.get('stuck_runs', 0)} "
           f"analytics_lines={f.get('analytics_lines', 0)} stored_level={f.get('stored_level')} "
           f"pacing=[{f.get('pacing')}]")
     for line in f.get("rss", []):

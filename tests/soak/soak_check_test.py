@@ -99,6 +99,16 @@ class CheckerTest(unittest.TestCase):
         self.run.log.insert(4, "sinkhole: stopped after 9 frames (game-time limit), 900.00 s of game time")
         self.assertBroken("process", "hung: the game made no progress")
 
+    def test_stuck_runs_name_their_invariant(self):
+        cases = [("chaos: stuck: a game callback has waited 900 s with no ad on screen; the app is closed", "callbacks"),
+                 ("chaos: stuck: no level finished or lost for 900 s with no ad on screen; the app is closed",
+                  "process")]
+        for line, invariant in cases:
+            with self.subTest(invariant=invariant):
+                self.run.log.insert(3, line)
+                self.assertBroken(invariant, "stuck")
+                self.run.log.remove(line)
+
     def test_fewer_levels_than_asked(self):
         self.run.log[4] = self.run.log[4].replace("levels=2", "levels=1")
         self.assertBroken("process", "completed 1 of 2")
