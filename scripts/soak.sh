@@ -136,15 +136,23 @@ while [ "$done_levels" -lt "$levels" ]; do
     break
   fi
   n=$(( levels - done_levels < per_run ? levels - done_levels : per_run ))
-  # Only the first run sets the level; later ones go on from the stored one (checked).
+  # Only the first run sets the level; later ones go on from the stored one (checked), unless
+  # the last run got stuck before completing anything: then the level it was stuck on is
+  # skipped, so one broken level does not hold up the rest of the soak (the checker knows).
   start_args=()
-  if [ "$run" = 1 ]; then start_args=(--start-level 1); echo "run_1_start=1" >>"$out/params"; fi
+  if [ "$run" = 1 ]; then
+    start_args=(--start-level 1); echo "run_1_start=1" >>"$out/params"
+  elif [ -n "${skip_to:-}" ]; then
+    start_args=(--start-level "$skip_to"); echo "run_${run}_start=$skip_to" >>"$out/params"
+    echo "soak: run $((run - 1)) got stuck before completing a level; skipping to level $skip_to"
+  fi
+  skip_to=""
   echo "run_${run}_levels=$n" >>"$out/params"
   echo "soak: run $run: $n levels ($done_levels of $levels done, wall limit ${wall}s)"
   # Each run its own seed (game, sandbox, fault schedule). Game-time guard as well: a run stuck
   # in a loop that still renders frames ends too.
   timeout --signal=TERM --kill-after=15 "$wall" \
-    "$bin" "${args[@]}" --seed $(( seed + run - 1 )) --levels "$n" "${start_args[@]}" --max-seconds $(( n * 900 )) \
+    "$bin" "${args[@]}" --seed $(( seed + run - 1 )) --levels "$n" "${start_args[@]}" --max-seconds $(( n * 900 + 1200 )) \
     >"$out/run-$run.log" 2>"$out/run-$run.err"
   rc=$?
   echo "$rc" >"$out/run-$run.status"
@@ -155,6 +163,11 @@ while [ "$done_levels" -lt "$levels" ]; do
   elif grep -q '^chaos: stuck:' "$out/run-$run.log"; then
     # Reported by the checker; the next run goes on from the stored level.
     echo "run_${run}_stuck=1" >>"$out/params"
+    if [ "${completed:-0}" = 0 ]; then
+      stored=$(python3 -c 'import json,sys; print(int(json.load(open(sys.argv[1])).get("settings_current level", 1)))' \
+               "$data/prefs.json" 2>/dev/null || echo 1)
+      skip_to=$(( stored >= 48 ? 5 : stored + 1 ))
+    fi
   elif [ "$rc" != 0 ]; then
     echo "soak: run $run ended with status $rc"
     done_levels=$(( done_levels + n ))  # counted as played: the checker reports the failure

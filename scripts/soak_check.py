@@ -154,6 +154,7 @@ def check_runs(out, params, report):
               "stuck_runs": 0}
     last_completed = None
     previous = None  # (level, outcome) of the last per-level line, carried across restarts
+    previous_run = None
     for log in runs:
         n = log.stem.split("-")[1]
         name = f"run {n}"
@@ -230,15 +231,17 @@ def check_runs(out, params, report):
             level, outcome = int(m.group(1)), m.group(2)
             if not FIRST_LEVEL <= level <= LAST_LEVEL:
                 report.fail("level", f"{name} line {i + 1}: level {level} outside {FIRST_LEVEL}..{LAST_LEVEL}")
-            if previous is None:
+            if previous is None or (start and previous_run != n):
+                # The first run, or a run the soak started at a level of its choosing.
                 if start and level != start:
-                        report.fail("level", f"{name}: started at level {level}, asked for {start}")
+                    report.fail("level", f"{name}: started at level {level}, asked for {start}")
             else:
                 want = next_level(previous[0]) if previous[1] == "completed" else previous[0]
                 if level != want:
                     report.fail("level", f"{name} line {i + 1}: level {level} after {previous[1]} level "
                                          f"{previous[0]} (expected {want})")
             previous = (level, outcome)
+            previous_run = n
             if outcome == "completed":
                 last_completed = level
 

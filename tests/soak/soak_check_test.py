@@ -142,6 +142,28 @@ class CheckerTest(unittest.TestCase):
                 self.assertBroken("level", fragment)
                 self.run.log, self.run.prefs = saved_log, saved_prefs
 
+    def test_restart_goes_on_from_the_stored_level(self):
+        self.run.params.update({"run_2_levels": 1})
+        self.run.write()
+        second = ["level 5: completed, 10.00 game s, 5 items, 0 obstacles",
+                  "rss: after_level=1 kb=1000", "summary: levels=1 attempts=1 game_seconds=10.00", "rss: end kb=1000",
+                  "callbacks: handed_in=1 answered=1 answered_twice=0 dropped=0 waiting=0"]
+        cases = [(None, 5, []), (None, 7, ["after completed level 48 (expected 5)"]), (7, 7, [])]
+        for skip, level, fragments in cases:
+            with self.subTest(skip=skip, level=level):
+                self.run.params.pop("run_2_start", None)
+                if skip:
+                    self.run.params["run_2_start"] = skip
+                self.run.prefs = {"settings_current level": str(level + 1)}
+                self.run.write()
+                (self.run.out / "run-2.log").write_text("\n".join([second[0].replace("5", str(level), 1)] + second[1:]) + "\n")
+                (self.run.out / "run-2.status").write_text("0\n")
+                failures = soak_check.check(self.run.out).failures
+                for fragment in fragments:
+                    self.assertTrue(any(fragment in f for f in failures), failures)
+                if not fragments:
+                    self.assertEqual(failures, [])
+
     def test_torn_analytics_line(self):
         self.run.raw_tail = b'{"ts":1,"event":"ADSDK_'
         self.assertBroken("analytics", "middle of a line")
