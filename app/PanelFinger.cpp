@@ -1,20 +1,36 @@
 #include "app/PanelFinger.h"
 
+#include <cstdio>
 #include <limits>
 
+#include "adsdk/recommend/RecommendFullPanel.h"
 #include "engine/core/GameObject.h"
-#include "game/autoplay/AutoPlayer.h"
 #include "engine/core/Time.h"
+#include "engine/core/Transform.h"
 #include "engine/input/Input.h"
+#include "engine/services/Application.h"
 #include "engine/ui/RectTransform.h"
+#include "game/autoplay/AutoPlayer.h"
 #include "game/flow/GameController.h"
 #include "platform/ads/Sandbox.h"
 
 PanelFinger* PanelFinger::instance = nullptr;
 
-PanelFinger::PanelFinger() { instance = this; }
+PanelFinger::PanelFinger() {
+    instance = this;
+    Application::SetUrlLauncher([](const std::string& url) {
+        std::printf("autoplay: store page %s (not opened)\n", url.c_str());
+        std::fflush(stdout);
+        return true;
+    });
+}
+
 PanelFinger::~PanelFinger() {
-    if (instance == this) instance = nullptr;
+    // A finger of the next scene may already be in place; the launcher is then still in use.
+    if (instance == this) {
+        instance = nullptr;
+        Application::SetUrlLauncher({});
+    }
 }
 
 PanelFinger::Revive PanelFinger::ParseRevive(const std::string& text) {
@@ -27,15 +43,40 @@ namespace {
 bool Up(const char* name) { return GameObject::Find(name) != nullptr; }
 }  // namespace
 
-std::string PanelFinger::ChooseButton() {
-    if (Up("QuitPanel")) return "QuitOkButton";
-    if (Up("NoNetWorkPage")) return "NoNetWorkCloseButton";
-    if (Up("GameOverPanel")) {
+PanelFinger::Choice PanelFinger::ChoosePromotionButton(GameObject* panelObject) {
+    if (promotionPanel_.get() != panelObject) {
+        // A new appearance: decide once whether this one is tapped or closed.
+        promotionPanel_ = panelObject;
+        ++promotionsSeen_;
+        promotionTapAd_ = tapAdEvery > 0 && promotionsSeen_ % tapAdEvery == 0;
+    }
+    auto* panel = panelObject->GetComponent<VelomarkAds::RecommendFullPanel>();
+    if (!panel) return {"", nullptr, true};
+    GameObject* layout = nullptr;
+    for (GameObject* candidate : {panel->portrait, panel->landScape}) {
+        if (candidate && candidate->activeInHierarchy()) layout = candidate;
+    }
+    if (!layout) return {"", nullptr, true};
+    const char* name = promotionTapAd_ ? "DetailImage" : "CloseButton";
+    Transform* button = layout->transform()->Find(name);
+    if (!button || !button->gameObject()->activeInHierarchy()) return {"", nullptr, true};
+    return {name, button->gameObject(), true};
+}
+
+PanelFinger::Choice PanelFinger::ChooseButton() {
+    if (GameObject* promotion = GameObject::Find("RecommendFullPanel")) return ChoosePromotionButton(promotion);
+    const char* name = nullptr;
+    if (Up("QuitPanel")) {
+        name = "QuitOkButton";
+    } else if (Up("NoNetWorkPage")) {
+        name = "NoNetWorkCloseButton";
+    } else if (Up("GameOverPanel")) {
         // The game offers the revive once per attempt, at its first obstacle; "always" and
         // "first" therefore take the same offers, "never" declines them.
-        return revive == Revive::Never ? "NoThanksButton" : "ContinueButton";
+        name = revive == Revive::Never ? "NoThanksButton" : "ContinueButton";
     }
-    return {};
+    if (!name) return {};
+    return {name, GameObject::Find(name)};
 }
 
 void PanelFinger::Tap(GameObject* button) {
@@ -45,6 +86,28 @@ void PanelFinger::Tap(GameObject* button) {
     at_ = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
     Input::InjectPointerDown(at_.x, at_.y);
     pointerDown_ = true;
+}
+
+void PanelFinger::HoldPlayer(AutoPlayer* player, const Choice& choice) {
+    const Vector3 p = Input::mousePosition();
+    putBack_ = Input::GetMouseButton(0);
+    liftedFrom_ = {p.x, p.y};
+    // A press of the player may have landed on the cross-promotion panel's picture; lifting the
+    // finger there would be a tap on the ad. The panel's backdrop corner takes no taps.
+    const Vector2 liftAt = choice.promotion ? Vector2{1.0f, 1.0f} : liftedFrom_;
+    Input::InjectPointerUp(liftAt.x, liftAt.y);
+    player->SetEnabled(false);
+    holdingPlayer_ = true;
+}
+
+void PanelFinger::LateUpdate() {
+    // Panels put up during Update or by routines (the cross-promotion panel comes from a picture
+    // read) are seen here, before the player's next Update could press on them.
+    if (pointerDown_ || backKeyDown_) return;
+    AutoPlayer* player = FindObjectOfType<AutoPlayer>();
+    if (!player || !player->enabled()) return;
+    const Choice choice = ChooseButton();
+    if (!choice.name.empty()) HoldPlayer(player, choice);
 }
 
 void PanelFinger::Update() {
@@ -82,31 +145,39 @@ void PanelFinger::Update() {
         backKeyDown_ = true;
         return;
     }
-    std::string name = ChooseButton();
-    // The steering player keeps its finger down while it plays; lift it and hold the player
-    // while a panel wants a tap, so the tap is a press of its own.
+    const Choice choice = ChooseButton();
+    const std::string& name = choice.name;
+    // The steering player keeps its finger down while it plays (and on the start area while the
+    // game waits for a tap); lift it and hold the player while a panel wants a tap, so the tap is
+    // a press of its own. The player still believes its finger is down, so it is put back where
+    // it was once the panels are gone: a player left "pressed" with the pointer up would never
+    // press the start area again.
     AutoPlayer* player = FindObjectOfType<AutoPlayer>();
     if (!name.empty() && player && player->enabled()) {
-        Vector3 p = Input::mousePosition();
-        Input::InjectPointerUp(p.x, p.y);
-        player->SetEnabled(false);
-        holdingPlayer_ = true;
+        HoldPlayer(player, choice);
         return;
     }
     if (name.empty() && holdingPlayer_ && player) {
         player->SetEnabled(true);
         holdingPlayer_ = false;
+        if (putBack_) Input::InjectPointerDown(liftedFrom_.x, liftedFrom_.y);
+        putBack_ = false;
     }
+    // Reading takes real time: the cross-promotion panel holds game time at zero while it is up.
     if (name != waitingFor_) {
         waitingFor_ = name;
-        seenAt_ = Time::time();
+        seenAt_ = Time::unscaledTime();
         return;
     }
-    if (name.empty() || Time::time() - seenAt_ < readSeconds) return;
-    GameObject* button = GameObject::Find(name);
+    if (name.empty() || Time::unscaledTime() - seenAt_ < readSeconds) return;
+    GameObject* button = choice.button;
     if (!button) return;
     if (name == "ContinueButton") ++revivesTaken;
     if (name == "ContinueButton" || name == "NoThanksButton") ++revivesOffered;
+    if (name == "CloseButton" || name == "DetailImage") {
+        std::printf("autoplay: cross-promotion panel %s\n", name == "CloseButton" ? "closed" : "tapped");
+        std::fflush(stdout);
+    }
     Tap(button);
     // One tap per appearance: a panel that stays up (the decline waits for its interstitial) is
     // not tapped again until another panel, or none, has been seen.

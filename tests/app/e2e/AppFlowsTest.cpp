@@ -99,7 +99,10 @@ TEST(AppFlows, LevelsWonWithInterstitialsAtTheMainPoint) {
 }
 
 TEST(AppFlows, MissedMainInterstitialIsMadeUpAtTheNextSecondaryPoint) {
-    GameRun r = RunGame("won_without_ads", "--levels 2 --start-level 1 --ads-profile assets/ads/nofill_profile.json");
+    // Offline and without fill nothing at all can be shown: the cross-promotion fallback needs
+    // the network too. The frame limit ends a stuck run with status 3 instead of the time-out.
+    GameRun r = RunGame("won_without_ads",
+                        "--levels 2 --start-level 1 --offline --frames 30000 --ads-profile assets/ads/nofill_profile.json");
     // Level 1 won: the main point finds nothing; level 2 starts at the secondary point, which is
     // now owed an advert and asks the ad layer.
     ASSERT_EQ(r.status, 0) << r.output;
@@ -109,6 +112,35 @@ TEST(AppFlows, MissedMainInterstitialIsMadeUpAtTheNextSecondaryPoint) {
     EXPECT_GT(r.IndexOf({"ADSDK_广告位_FULL", "调用显示", "次_游戏SwipeToStart"}), firstWin);
     EXPECT_EQ(r.Pref("settings_current level"), "3");
     EXPECT_EQ(r.Pref("full_ad_impression"), "");  // nothing was ever shown
+}
+
+// The cross-promotion panel stops game time until it is closed; the autoplay finger closes it
+// (and taps the picture of every third one) by unscaled time, so the run goes on. A finger that
+// waited in game time would leave the run stuck: the frame limit then ends it with status 3.
+TEST(AppFlows, CrossPromotionStandsInForTheMissingInterstitialAndIsClosedOrTapped) {
+    GameRun r = RunGame("cross_promotion", "--levels 9 --start-level 1 --frames 60000 --ads-profile assets/ads/nofill_profile.json");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const Event shown{"ADSDK_广告位_显示", "RECOMMEND_FULL_主_游戏结束", "com.velomark.colordrop"};
+    const Event clicked{"ADSDK_广告位_点击", "RECOMMEND_FULL", "com.velomark.colordrop"};
+    // The panel's interval (recommend_ad_interval) lets three of the nine main points show it.
+    ASSERT_EQ(r.Count(shown), 3) << r.output;
+    EXPECT_EQ(r.Count(clicked), 1);
+    int third = r.IndexOf(shown, r.IndexOf(shown, r.IndexOf(shown) + 1) + 1);
+    EXPECT_GT(r.IndexOf(clicked), third);
+    // A shown panel is the main point's advert: the next secondary point owes nothing.
+    int afterFirst = r.IndexOf({"ADSDK_广告位_FULL", "调用显示", "次_游戏SwipeToStart"}, r.IndexOf(shown));
+    EXPECT_TRUE(afterFirst < 0 || afterFirst > r.IndexOf(kMainWinChance, r.IndexOf(shown)));
+    auto lines = [&](const std::string& text) {
+        int n = 0;
+        for (std::size_t at = r.output.find(text); at != std::string::npos; at = r.output.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(lines("autoplay: cross-promotion panel closed"), 2) << r.output;
+    EXPECT_EQ(lines("autoplay: cross-promotion panel tapped"), 1) << r.output;
+    // The store link reached the opener, which an autoplay run does not hand to the system.
+    EXPECT_EQ(lines("autoplay: store page https://play.google.com/store/apps/details?id=com.velomark.colordrop"), 1)
+        << r.output;
+    EXPECT_EQ(r.Pref("settings_current level"), "10");
 }
 
 TEST(AppFlows, ReviveGrantedByRewardedVideo) {
