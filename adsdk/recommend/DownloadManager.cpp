@@ -17,12 +17,8 @@
 
 namespace VelomarkAds {
 namespace fs = std::filesystem;
-namespace {
 
-// Replaces `path` with `bytes` so that a crash leaves the old file or the whole new one, never
-// a truncated picture that a later disk read would take as valid: temporary file in the same
-// folder, fsync, rename, fsync of the folder.
-void WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
+void WriteDownloadCacheFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
     fs::create_directories(path.parent_path());
     const fs::path tmp = path.string() + ".part";
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -48,8 +44,6 @@ void WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> byt
         ::close(dir);
     }
 }
-
-}  // namespace
 
 void DownloadManager::TaskInfo::AddCallBack(const CallBack& cb) {
     if (!cb) return;
@@ -151,7 +145,7 @@ Routine DownloadManager::LoadRemoteFile(RequestBean requestBean, bool isNet, Dow
 bool DownloadManager::HandleDownload(const RequestBean& requestBean, const WebRequest& handle, bool isNet, bool picture) {
     if (isNet) {
         try {
-            WriteFileAtomically(requestBean.saveFilePath, handle.bytes());
+            WriteDownloadCacheFile(requestBean.saveFilePath, handle.bytes());
         } catch (const std::exception& e) {
             DebugLog(std::string("DownloadManager: ") + e.what());
             return false;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,14 @@ class Image;
 class WebRequest;
 
 namespace VelomarkAds {
+
+// The cache writer of DownloadManager: replaces `path` with `bytes` so that a crash leaves the
+// old file or the whole new one, never a truncated picture that a later disk read would take as
+// valid. The bytes go to a temporary file beside it (path + ".part", which no cache name can
+// equal), then fsync, rename over `path`, fsync of the folder; the folder is created if needed.
+// Throws std::runtime_error when the file cannot be written; the old file is then kept. Touches
+// no shared state (any thread); the manager calls it on the main thread.
+void WriteDownloadCacheFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 // Fetches files into a disk cache under the persistent folder and hands their contents to the
 // callbacks waiting for each address. A cached address is read back from disk (a file://

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,9 +27,13 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include "adsdk/config/AdConfigSerializer.h"
+#include "adsdk/recommend/DownloadManager.h"
 #include "engine/core/Debug.h"
+#include "engine/core/Image.h"
+#include "engine/services/Application.h"
 #include "engine/services/Prefs.h"
 
 namespace fs = std::filesystem;
@@ -162,12 +167,111 @@ std::optional<int> ReadInPlace(const fs::path& folder, std::string* why) {
     return v;
 }
 
-// The cache of downloaded pictures belongs in this table as well once its writer can be driven
-// without the frame loop: a row whose `write` stores version v of one cached address and whose
-// `read` decodes the cached file.
+// --- the picture cache of the download manager ---
+
+// One cached address; the manager would store it as DownloadManager::CacheFileName(kPictureUrl).
+constexpr const char* kPictureUrl = "http://127.0.0.1:1/pictures/full.png";
+constexpr const char* kPictureFolder = "VelomarkAds/Download";  // below the persistent folder
+constexpr int kPictureWidth = 128, kPictureHeight = 192;         // 96 KiB of pixels
+
+void AppendChunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
+    auto be32 = [&](std::uint32_t n) {
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(n >> shift));
+    };
+    be32(static_cast<std::uint32_t>(data.size()));
+    const std::size_t typeAt = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    be32(static_cast<std::uint32_t>(::crc32(0, png.data() + typeAt, static_cast<uInt>(png.size() - typeAt))));
+}
+
+// Version v as a PNG whose every pixel depends on v (the first pixel holds v itself). Stored
+// without compression, so making one costs far less than writing it.
+std::vector<std::uint8_t> PicturePng(int v) {
+    std::vector<std::uint8_t> rows;
+    rows.reserve(static_cast<std::size_t>(kPictureHeight) * (1 + kPictureWidth * 4));
+    std::uint32_t state = static_cast<std::uint32_t>(v) * 2654435761u + 1;
+    for (int y = 0; y < kPictureHeight; ++y) {
+        rows.push_back(0);  // filter: none
+        for (int x = 0; x < kPictureWidth; ++x) {
+            std::uint32_t pixel = static_cast<std::uint32_t>(v);
+            if (x != 0 || y != 0) {
+                state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+                pixel = state;
+            }
+            for (int b = 0; b < 4; ++b) rows.push_back(static_cast<std::uint8_t>(pixel >> (8 * b)));
+        }
+    }
+    std::vector<std::uint8_t> packed(::compressBound(static_cast<uLong>(rows.size())));
+    uLongf packedSize = static_cast<uLongf>(packed.size());
+    if (::compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), Z_NO_COMPRESSION) != Z_OK) {
+        return {};
+    }
+    packed.resize(packedSize);
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<std::uint8_t> header;
+    for (int n : {kPictureWidth, kPictureHeight}) {
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<std::uint8_t>(n >> shift));
+    }
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    AppendChunk(png, "IHDR", header);
+    AppendChunk(png, "IDAT", packed);
+    AppendChunk(png, "IEND", {});
+    return png;
+}
+
+fs::path PictureCachePath(const fs::path& folder) {
+    return folder / kPictureFolder / VelomarkAds::DownloadManager::CacheFileName(kPictureUrl);
+}
+
+void WritePicture(const fs::path& folder, int first, const std::function<void(int)>& done) {
+    for (int v = first + 1;; ++v) {
+        const std::vector<std::uint8_t> png = PicturePng(v);
+        try {
+            VelomarkAds::WriteDownloadCacheFile(PictureCachePath(folder), png);
+        } catch (const std::exception&) {
+            _exit(3);
+        }
+        done(v);
+    }
+}
+
+std::optional<int> ReadPicture(const fs::path& folder, std::string* why) {
+    // The file the manager's disk read would open for the address, not one the test assumes.
+    Application::SetPersistentDataPath(folder.string());
+    const fs::path cached = VelomarkAds::DownloadManager::RequestBean::For(kPictureUrl, kPictureFolder).saveFilePath;
+    if (cached != PictureCachePath(folder)) {
+        *why = "the manager reads " + cached.string() + ", the writer wrote " + PictureCachePath(folder).string();
+        return std::nullopt;
+    }
+    // Anything else in the cache folder is the writer's temporary file, which may be torn; its
+    // name is no cache name, so no disk read can take it for the picture.
+    for (const fs::directory_entry& entry : fs::directory_iterator(cached.parent_path())) {
+        if (entry.path() != cached && entry.path() != fs::path(cached.string() + ".part")) {
+            *why = "unexpected file in the cache folder: " + entry.path().filename().string();
+            return std::nullopt;
+        }
+    }
+    const std::string text = ReadAll(cached);
+    const Image picture = Image::Decode(std::span<const char>(text.data(), text.size()));
+    if (picture.empty()) {
+        *why = "the cached file is no picture: " + picture.error();
+        return std::nullopt;
+    }
+    const std::vector<std::uint8_t>& px = picture.pixels();
+    const int v = static_cast<int>(px[0] | (px[1] << 8) | (px[2] << 16) | (static_cast<std::uint32_t>(px[3]) << 24));
+    const std::vector<std::uint8_t> expected = PicturePng(v);
+    if (text.size() != expected.size() || std::memcmp(text.data(), expected.data(), text.size()) != 0) {
+        *why = "the cached file is not the picture of version " + std::to_string(v);
+        return std::nullopt;
+    }
+    return v;
+}
+
 const Writer kWriters[] = {
     {"prefs", WritePrefs, ReadPrefs},
     {"ad_config", WriteConfig, ReadConfig},
+    {"picture_cache", WritePicture, ReadPicture},
 };
 
 void PrintTo(const Writer& writer, std::ostream* out) { *out << writer.name; }
