@@ -71,7 +71,8 @@ public:
 
     // ---- static settings (set before Init) --------------------------------------------------
     static inline std::map<int, std::vector<std::string>> mTestDevice;  // AdNetwork value -> ids
-    static inline SandboxAds::AdSize mAdSize = SandboxAds::AdSize::Banner;
+    // constinit: set at compile time, so no start-up order between files applies.
+    static inline constinit SandboxAds::AdSize mAdSize = SandboxAds::AdSize::Banner;
     static inline SandboxAds::AdPosition mAdPosition = SandboxAds::AdPosition::Bottom;
     static inline bool mOpenAdIsLandScape = false;
     static inline bool mUseErrorLog = false;

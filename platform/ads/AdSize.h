@@ -16,14 +16,16 @@ public:
     // Width sentinel: the full width of the screen.
     static constexpr int FullWidth = -1;
 
+    // The standard sizes are constants of this header (defined below the class), so statics in
+    // other files may start from them without depending on another file's start-up order.
     static const AdSize Banner;            // 320 x 50
     static const AdSize LargeBanner;       // 320 x 100
     static const AdSize MediumRectangle;   // 300 x 250
     static const AdSize IabBanner;         // 468 x 60
     static const AdSize Leaderboard;       // 728 x 90
 
-    AdSize() : AdSize(320, 50) {}
-    AdSize(int widthDp, int heightDp) : width_(widthDp), height_(heightDp) {}
+    constexpr AdSize() : AdSize(320, 50) {}
+    constexpr AdSize(int widthDp, int heightDp) : width_(widthDp), height_(heightDp) {}
 
     // An anchored adaptive banner for the given orientation; widthDp may be FullWidth.
     static AdSize AnchoredAdaptive(ScreenOrientation orientation, int widthDp);
@@ -51,7 +53,7 @@ public:
     bool operator==(const AdSize&) const = default;
 
 private:
-    AdSize(Type type, ScreenOrientation orientation, int widthDp)
+    constexpr AdSize(Type type, ScreenOrientation orientation, int widthDp)
         : type_(type), orientation_(orientation), width_(widthDp), height_(0) {}
 
     Type type_ = Type::Standard;
@@ -59,5 +61,11 @@ private:
     int width_;
     int height_;
 };
+
+inline constexpr AdSize AdSize::Banner{320, 50};
+inline constexpr AdSize AdSize::LargeBanner{320, 100};
+inline constexpr AdSize AdSize::MediumRectangle{300, 250};
+inline constexpr AdSize AdSize::IabBanner{468, 60};
+inline constexpr AdSize AdSize::Leaderboard{728, 90};
 
 }  // namespace SandboxAds

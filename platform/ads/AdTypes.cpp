@@ -44,12 +44,6 @@ std::string_view AdPositionName(AdPosition position) {
     return index < kPositionNames.size() ? kPositionNames[index] : std::string_view("Unknown");
 }
 
-const AdSize AdSize::Banner{320, 50};
-const AdSize AdSize::LargeBanner{320, 100};
-const AdSize AdSize::MediumRectangle{300, 250};
-const AdSize AdSize::IabBanner{468, 60};
-const AdSize AdSize::Leaderboard{728, 90};
-
 AdSize AdSize::AnchoredAdaptive(ScreenOrientation orientation, int widthDp) {
     return AdSize(Type::AnchoredAdaptive, orientation, widthDp);
 }
