@@ -243,6 +243,7 @@ AdMobAd::~AdMobAd() {
     for (auto& r : mBannerIds) Release(r->mBannerView);
     for (auto& r : mOpenIds) Release(r->mOpenAd);
     for (auto& r : mRewardFullIds) Release(r->mRewardedFullAd);
+    for (auto& dropped : mDroppedRecords) dropped.release();
 }
 
 // ---- start-up --------------------------------------------------------------------------------
@@ -355,10 +356,12 @@ void AdMobAd::SetAllPlacementEnable(const AdConfig& adConfig) {
 
 namespace {
 
+// `dropped` receives the in-flight records left without a place.
 template <class Record, class Cleanup>
 std::vector<std::shared_ptr<Record>> Rebuild(const std::vector<std::shared_ptr<Record>>& current,
                                              const std::optional<std::vector<std::string>>& ids,
-                                             AdMobHost& helper, const char* prefix, Cleanup cleanup) {
+                                             AdMobHost& helper, const char* prefix, Cleanup cleanup,
+                                             std::vector<std::shared_ptr<Record>>& dropped) {
     std::vector<std::shared_ptr<Record>> keep;
     for (const auto& record : current) {
         if (record->mLoaded || record->mRequesting) {
@@ -396,16 +399,35 @@ std::vector<std::shared_ptr<Record>> Rebuild(const std::vector<std::shared_ptr<R
     }
     // Kept records left without a place: an in-flight one stays alive through its request and
     // may come back when it loads; a loaded one can never be shown again, so let it go.
-    for (const auto& left : keep)
+    for (const auto& left : keep) {
         if (!left->mRequesting) cleanup(*left);
+        else dropped.push_back(left);
+    }
     return next;
 }
 
 }  // namespace
 
+template <class Record, class Ad>
+void AdMobAd::KeepDropped(const std::vector<std::shared_ptr<Record>>& dropped, Ad Record::*ad) {
+    for (const auto& record : dropped) {
+        std::weak_ptr<Record> weak = record;
+        mDroppedRecords.push_back({record, [weak, ad] {
+                                        if (auto r = weak.lock()) Release((*r).*ad);
+                                    }});
+    }
+}
+
 void AdMobAd::ResetId(const AdConfig& adConfig) {
     if (mAppHelper == nullptr) return;
     const bool test = mAppHelper->GetUseTestId();
+    std::erase_if(mDroppedRecords, [](const DroppedRecord& d) { return d.record.expired(); });
+    std::vector<std::shared_ptr<AdmobFullClazzAd>> droppedFull;
+    std::vector<std::shared_ptr<AdmobVideoClazzAd>> droppedVideo;
+    std::vector<std::shared_ptr<AdmobBannerClazzAd>> droppedBanner;
+    std::vector<std::shared_ptr<AdmobOpenClazzAd>> droppedOpen;
+    std::vector<std::shared_ptr<AdmobRewardFullClazzAd>> droppedRewardFull;
+    const std::vector<std::shared_ptr<AdmobBannerClazzAd>> oldBanners = mBannerIds;
     mFullIds = Rebuild(mFullIds, adConfig.GetAdmobFullAdIds(test), *mAppHelper, "Reuse Full Ad, position=",
                        [](AdmobFullClazzAd& r) {
                            if (r.mFullAd) {
@@ -413,9 +435,9 @@ void AdMobAd::ResetId(const AdConfig& adConfig) {
                                r.mFullAd->Destroy();
                            }
                            r.mFullAd.reset();
-                       });
+                       }, droppedFull);
     mVideoIds = Rebuild(mVideoIds, adConfig.GetAdmobVideoAdIds(test), *mAppHelper, "Reuse Video Ad, position=",
-                        [](AdmobVideoClazzAd& r) { Release(r.mRewardedAd); });
+                        [](AdmobVideoClazzAd& r) { Release(r.mRewardedAd); }, droppedVideo);
     mBannerIds = Rebuild(mBannerIds, adConfig.GetAdmobBannerAdIds(test), *mAppHelper,
                          "Reuse Banner Ad, position=", [](AdmobBannerClazzAd& r) {
                              if (r.mIsShowing) return;  // the helper's clone still shows it
@@ -424,17 +446,24 @@ void AdMobAd::ResetId(const AdConfig& adConfig) {
                                  r.mBannerView->Destroy();
                              }
                              r.mBannerView.reset();
-                         });
+                         }, droppedBanner);
     mOpenIds = Rebuild(mOpenIds, adConfig.GetAdmobOpenAdIds(test), *mAppHelper, "Reuse Open Ad, position=",
                        [](AdmobOpenClazzAd& r) {
                            Release(r.mOpenAd);
                            r.mOpenAd.reset();
-                       });
+                       }, droppedOpen);
     mRewardFullIds = Rebuild(mRewardFullIds, adConfig.GetAdmobRewardFullAdIds(test), *mAppHelper,
                              "Reuse Reward Full Ad, position=", [](AdmobRewardFullClazzAd& r) {
                                  Release(r.mRewardedFullAd);
                                  r.mRewardedFullAd.reset();
-                             });
+                             }, droppedRewardFull);
+    for (const auto& r : oldBanners)
+        if (r->mIsShowing && !InList(mBannerIds, r.get())) droppedBanner.push_back(r);
+    KeepDropped(droppedFull, &AdmobFullClazzAd::mFullAd);
+    KeepDropped(droppedVideo, &AdmobVideoClazzAd::mRewardedAd);
+    KeepDropped(droppedBanner, &AdmobBannerClazzAd::mBannerView);
+    KeepDropped(droppedOpen, &AdmobOpenClazzAd::mOpenAd);
+    KeepDropped(droppedRewardFull, &AdmobRewardFullClazzAd::mRewardedFullAd);
 }
 
 // ---- small helpers ---------------------------------------------------------------------------
@@ -672,6 +701,8 @@ void AdMobAd::OnFullFailedToLoad(FullRequest& request, const std::string& messag
     AdmobFullClazzAd& rec = *request.record;
     if (request.answered || !SameObject(request.ad, rec.mFullAd)) return;
     request.answered = true;
+    // A record a rebuild dropped while in flight has no place to come back to: let its ad go.
+    if (!InList(mFullIds, &rec)) Release(rec.mFullAd);
     AdLoadState& state = *mFullAdLoadState;
     try {
         if (mAppHelper) mAppHelper->UploadFirstLoadAdStates(rec.mId, false);
@@ -868,6 +899,8 @@ void AdMobAd::OnVideoFailedToLoad(VideoRequest& request, const std::string& mess
     AdmobVideoClazzAd& rec = *request.record;
     if (request.answered || !SameObject(request.ad, rec.mRewardedAd)) return;
     request.answered = true;
+    // A record a rebuild dropped while in flight has no place to come back to: let its ad go.
+    if (!InList(mVideoIds, &rec)) Release(rec.mRewardedAd);
     AdLoadState& state = *mVideoAdLoadState;
     rec.mLoaded = false;
     rec.mRequesting = false;
@@ -1099,6 +1132,8 @@ void AdMobAd::OnBannerFailedToLoad(BannerRequest& request, const std::string& me
     AdmobBannerClazzAd& rec = *request.record;
     if (request.answered || !SameObject(request.ad, rec.mBannerView)) return;
     request.answered = true;
+    // A record a rebuild dropped while in flight has no place to come back to: let its ad go.
+    if (!InList(mBannerIds, &rec)) Release(rec.mBannerView);
     AdLoadState& state = *mBannerLoadState;
     try {
         if (mAppHelper) mAppHelper->UploadFirstLoadAdStates(rec.mId, false);
@@ -1252,6 +1287,8 @@ void AdMobAd::OnOpenFailedToLoad(OpenRequest& request, const std::string& messag
     AdmobOpenClazzAd& rec = *request.record;
     if (request.answered || !SameObject(request.ad, rec.mOpenAd)) return;
     request.answered = true;
+    // A record a rebuild dropped while in flight has no place to come back to: let its ad go.
+    if (!InList(mOpenIds, &rec)) Release(rec.mOpenAd);
     AdLoadState& state = *mOpenAdLoadState;
     try {
         if (mAppHelper) mAppHelper->UploadFirstLoadAdStates(rec.mId, false);
@@ -1356,6 +1393,9 @@ void AdMobAd::LoadNewRewardFull(const std::shared_ptr<AdmobRewardFullClazzAd>& c
     request->record = clazzAd;
     // The latest request of the record; an answer of an older one is dropped.
     mRewardFullRequests[clazzAd.get()] = request;
+    // The callback is the request's only owner until the answer (the map above is weak), so it
+    // holds it strongly; the SDK releases the callback once it has answered, which keeps the
+    // loaded ad (held by the record, held by the request) from owning itself through it.
     Sdk::RewardedInterstitialAd::Load(
         clazzAd->mId, Sdk::AdRequest(),
         [request](std::shared_ptr<Sdk::RewardedInterstitialAd> ad, std::optional<Sdk::AdError> error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -219,6 +220,9 @@ private:
     void OnRewardFullReward(RewardFullRequest& request);
     void OnRewardFullPaid(RewardFullRequest& request, const SandboxAds::AdValueEventArgs& value);
 
+    template <class Record, class Ad>
+    void KeepDropped(const std::vector<std::shared_ptr<Record>>& dropped, Ad Record::*ad);
+
     void ReportPaid(const std::string& id, const char* valuePrefix, AdType adType,
                     const SandboxAds::AdValueEventArgs& value);
     void ReportOpening(AdType adType, const std::string& id, std::int32_t position, const char* showLabel,
@@ -228,6 +232,15 @@ private:
     // Latest request of each rewarded-interstitial record: its ad arrives with the answer, so the
     // record cannot name its request by the ad object until then. Main thread only.
     std::map<const AdmobRewardFullClazzAd*, std::weak_ptr<RewardFullRequest>> mRewardFullRequests;
+    // Records a rebuild left out that live on: in-flight ones (kept by their own request: record
+    // -> ad -> handler -> request -> record) and a banner the helper still shows. Each entry lets
+    // go of its ad's handlers when the adapter goes; expired entries are pruned on the next
+    // rebuild. Main thread only.
+    struct DroppedRecord {
+        std::weak_ptr<void> record;
+        std::function<void()> release;
+    };
+    std::vector<DroppedRecord> mDroppedRecords;
 };
 
 }  // namespace VelomarkAds

@@ -86,6 +86,7 @@ void FullScreenAd::CompleteLoad(std::uint64_t generation, const detail::LoadPlan
         if (plan.filled) RaiseLoaded();
         else RaiseFailedToLoad(plan.error);
     });
+    LoadAnswered();
 }
 
 FailureInjection FullScreenAd::Failures() const {
@@ -104,7 +105,7 @@ void FullScreenAd::PostFailedToShow(const AdError& error) {
     });
 }
 
-void FullScreenAd::StartShow() {
+void FullScreenAd::StartShow(const std::function<void()>& beginning) {
     Network& network = Network::Get();
     AdUnitBehaviour behaviour;
     Loaded loaded;
@@ -153,6 +154,7 @@ void FullScreenAd::StartShow() {
         state_ = State::Showing;
         rewardEarned_ = false;
     }
+    if (beginning) beginning();
     const std::shared_ptr<AdPresenter> presenter = network.Presenter();
     presenter->BeginFullScreenAd(info);
     const bool interactive = presenter->IsInteractive();
@@ -218,6 +220,7 @@ void FullScreenAd::Close(std::uint64_t generation) {
     network.Present([](AdPresenter& presenter) { presenter.EndFullScreenAd(); });
     const detail::EventPlan plan = network.DrawEvent(Failures());
     network.Raise(plan, [&] { RaiseClosed(); });
+    ShowingEnded();
 }
 
 void FullScreenAd::PostUserAction(void (FullScreenAd::*action)(std::uint64_t)) {
@@ -287,18 +290,31 @@ void RewardedInterstitialAd::Load(const std::string& adUnitId, const AdRequest& 
 }
 
 void RewardedInterstitialAd::Show(std::function<void(const Reward&)> onUserEarnedReward) {
-    {
+    // Installed only when this showing begins: a refused show leaves the callback of a showing in
+    // progress alone and keeps nothing of its own.
+    StartShow([&] {
         std::lock_guard lock(callbackMutex_);
         rewardCallback_ = std::move(onUserEarnedReward);
+    });
+}
+
+void RewardedInterstitialAd::ShowingEnded() {
+    // The reward belongs to the showing that just closed; like the load callback, it usually
+    // owns whatever owns this ad.
+    std::function<void(const Reward&)> callback;
+    {
+        std::lock_guard lock(callbackMutex_);
+        callback.swap(rewardCallback_);
     }
-    StartShow();
 }
 
 void RewardedInterstitialAd::RaiseLoaded() {
     LoadCallback callback;
     {
         std::lock_guard lock(callbackMutex_);
-        callback = loadCallback_;  // kept: a duplicated answer reaches the caller again, as injected
+        // Copied, not taken: an injected duplicate of this answer reaches the caller again.
+        // LoadAnswered drops the callback once the answer is complete.
+        callback = loadCallback_;
     }
     if (callback) callback(std::static_pointer_cast<RewardedInterstitialAd>(shared_from_this()), std::nullopt);
 }
@@ -310,6 +326,17 @@ void RewardedInterstitialAd::RaiseFailedToLoad(const AdError& error) {
         callback = loadCallback_;
     }
     if (callback) callback(nullptr, error);
+}
+
+void RewardedInterstitialAd::LoadAnswered() {
+    // The callback usually owns whatever owns this ad (the caller's request and its record); kept
+    // after its one answer, it would keep both alive for good.
+    LoadCallback callback;
+    {
+        std::lock_guard lock(callbackMutex_);
+        callback.swap(loadCallback_);
+    }
+    // `callback` is destroyed here, outside the lock: its captures may own this ad.
 }
 
 void RewardedInterstitialAd::RaiseReward(const Reward& reward) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,7 +54,9 @@ protected:
 
     // keepAlive: the pending answer owns the ad (a static Load with nobody else holding it yet).
     void StartLoad(const AdRequest& request, bool keepAlive);
-    void StartShow();
+    // beginning: called on the calling thread once the showing has begun, before any of its
+    // events can be raised (not at all when the show is refused).
+    void StartShow(const std::function<void()>& beginning = {});
 
     // Raised on the delivering thread, outside the lock.
     virtual void RaiseLoaded() = 0;
@@ -66,6 +69,11 @@ protected:
     virtual void RaiseFailedToShow(const AdError& error) = 0;
     virtual void RaiseClosed() = 0;
     virtual void ClearHandlers() = 0;
+    // Called on the delivering thread once a load has been answered (every injected duplicate of
+    // the answer included); a one-shot completion callback is dropped here.
+    virtual void LoadAnswered() {}
+    // Called on the delivering thread once a showing has been closed (after its closed event).
+    virtual void ShowingEnded() {}
 
 private:
     struct Loaded {

@@ -27,10 +27,12 @@ public:
 
     RewardedInterstitialAd(Key, std::string adUnitId);
 
-    // The callback is called once, on the delivering thread.
+    // The callback is called once (twice under injected duplicates), on the delivering thread,
+    // and released right after.
     static void Load(const std::string& adUnitId, const AdRequest& request, LoadCallback callback);
 
-    // onUserEarnedReward is called once the countdown completes while the ad is up.
+    // onUserEarnedReward is called once the countdown completes while the ad is up, and released
+    // when the ad closes; a refused show does not keep it.
     void Show(std::function<void(const Reward&)> onUserEarnedReward);
 
     AdEvent<> OnAdDidPresentFullScreenContent;
@@ -51,6 +53,8 @@ private:
     void RaiseFailedToShow(const AdError& error) override { OnAdFailedToPresentFullScreenContent.Raise(error); }
     void RaiseClosed() override { OnAdDidDismissFullScreenContent.Raise(); }
     void ClearHandlers() override;
+    void LoadAnswered() override;
+    void ShowingEnded() override;
 
     // Guarded by callbackMutex_: set on the main thread, taken on the delivering thread.
     std::mutex callbackMutex_;

@@ -207,6 +207,38 @@ TEST_F(AdMobListsTest, NewIdsAreFollowedAndADroppedInFlightRecordComesBackWhenIt
     EXPECT_EQ(host.Requests(), (std::vector<std::string>{"ok-new"}));
 }
 
+struct DroppedInFlightCase {
+    const char* name;
+    const char* id;       // "fail0" fails after 100 ms, "slow0" stays in flight
+    bool destroyAdapter;  // how it ends: the adapter goes, or the load answers
+};
+
+class AdMobDroppedInFlightTest : public AdMobFixture, public ::testing::WithParamInterface<DroppedInFlightCase> {};
+
+// A record dropped by a rebuild while in flight is kept only by its own request; it and its ad
+// must go once nothing can bring it back: when its load fails, or when the adapter goes.
+TEST_P(AdMobDroppedInFlightTest, RecordAndAdAreFreed) {
+    host.config.mAdmobPositionFullIds = Ids({GetParam().id});
+    host.config.mNgsCtrl = OpenCtrl<AdConfig::NgsCtrl>();
+    StartSandbox(Profile());
+    StartAndInit();
+    adapter->LoadNewFullAd();
+    std::weak_ptr<AdmobFullClazzAd> record = adapter->mFullIds[0];
+    std::weak_ptr<SandboxAds::InterstitialAd> ad = adapter->mFullIds[0]->mFullAd;
+    host.config.mAdmobPositionFullIds = Ids({"ok-new"});
+    adapter->ResetId(host.config);
+    ASSERT_FALSE(record.expired());  // still in flight
+    if (GetParam().destroyAdapter) Engine::ResetForTests();
+    else RunFor(300);
+    EXPECT_TRUE(record.expired());
+    EXPECT_TRUE(ad.expired());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, AdMobDroppedInFlightTest,
+                         ::testing::Values(DroppedInFlightCase{"loadFails", "fail0", false},
+                                           DroppedInFlightCase{"adapterGoes", "slow0", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(AdMobListsTest, EmptyOrMissingListGivesAFormatThatNeverLoads) {
     host.config.mAdmobPositionVideoIds = Ids({});
     host.config.mVideoCtrl = OpenCtrl<AdConfig::VideoCtrl>();

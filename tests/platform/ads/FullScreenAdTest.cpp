@@ -26,17 +26,17 @@ protected:
                 return ad;
             }
             case AdFormat::RewardedInterstitial: {
+                // Captured strongly: the SDK lets go of the callback after its answer, so the
+                // loaded ad held in the slot does not end up owning itself.
                 auto holder = std::make_shared<std::shared_ptr<RewardedInterstitialAd>>();
-                // The ad keeps its load callback; a weak capture keeps the ad from owning itself.
-                std::weak_ptr<std::shared_ptr<RewardedInterstitialAd>> weakHolder = holder;
-                RewardedInterstitialAd::Load(id, AdRequest(), [this, weakHolder](auto ad, std::optional<AdError> error) {
+                RewardedInterstitialAd::Load(id, AdRequest(), [this, holder](auto ad, std::optional<AdError> error) {
                     if (!ad) {
                         log_.Add("failed_to_load:" + std::to_string(error->GetCode()));
                         return;
                     }
                     log_.Add("loaded");
                     log_.Record(*ad);
-                    if (auto slot = weakHolder.lock()) *slot = ad;
+                    *holder = ad;
                 });
                 RunFor(200);
                 return *holder;
@@ -277,6 +277,65 @@ INSTANTIATE_TEST_SUITE_P(
         InjectionCase{"neverCloses", R"({"never_close_rate": 1})", {"loaded", "opened", "impression", "paid"}, true},
         InjectionCase{"showFails", R"({"show_failure_rate": 1})", {"loaded", "failed_to_show:7"}, false}),
     [](const auto& p) { return std::string(p.param.name); });
+
+struct LoadAnswerCase {
+    const char* name;
+    const char* extra;  // merged into the certain profile
+    int answers;        // calls of the load callback
+    bool filled;
+};
+
+class LoadCallbackReleaseTest : public FullScreenAdTest, public ::testing::WithParamInterface<LoadAnswerCase> {};
+
+// The load callback usually owns whatever owns the ad; the SDK lets go of it after its answer
+// (all duplicates included), so a caller that keeps the loaded ad forms no cycle through it.
+TEST_P(LoadCallbackReleaseTest, TheSdkLetsGoOfTheCallbackOnceAnswered) {
+    Start(CertainProfile(GetParam().extra));
+    auto owned = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = owned;
+    int answers = 0;
+    std::shared_ptr<RewardedInterstitialAd> kept;
+    RewardedInterstitialAd::Load("ri", AdRequest(), [&answers, &kept, owned](auto ad, std::optional<AdError>) {
+        ++answers;
+        kept = ad;
+    });
+    owned.reset();
+    EXPECT_FALSE(watch.expired()) << "released before the answer";
+    RunFor(200);
+    EXPECT_EQ(answers, GetParam().answers);
+    EXPECT_EQ(kept != nullptr, GetParam().filled);
+    EXPECT_TRUE(watch.expired());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LoadCallbackReleaseTest,
+                         ::testing::Values(LoadAnswerCase{"filled", "", 1, true},
+                                           LoadAnswerCase{"noFill", R"("fill_rate": 0)", 1, false},
+                                           LoadAnswerCase{"duplicated", R"("failures": {"duplicate_event_rate": 1})", 2, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(FullScreenAdTest, RewardedInterstitialKeepsTheRewardCallbackOnlyWhileItsShowingLasts) {
+    Start(CertainProfile());
+    auto ad = std::dynamic_pointer_cast<RewardedInterstitialAd>(Load(AdFormat::RewardedInterstitial, "ri"));
+    ASSERT_TRUE(ad && ad->IsLoaded());
+    auto owned = std::make_shared<int>(0);
+    std::weak_ptr<int> shown = owned;
+    ad->Show([this, owned](const Reward& r) { log_.Add("reward:" + r.type); });
+    owned.reset();
+    RunFor(2000);
+    EXPECT_FALSE(shown.expired()) << "released while the ad is up";
+    RunFor(6000);
+    EXPECT_EQ(log_.Events(), (Events{"loaded", "opened", "impression", "paid", "reward:coins", "closed"}));
+    EXPECT_TRUE(shown.expired());
+
+    // A refused show keeps nothing.
+    owned = std::make_shared<int>(0);
+    std::weak_ptr<int> refused = owned;
+    ad->Show([owned](const Reward&) {});
+    owned.reset();
+    RunFor(100);
+    EXPECT_EQ(log_.Events().back(), "failed_to_show:" + std::to_string(AdErrorCode::AdAlreadyUsed));
+    EXPECT_TRUE(refused.expired());
+}
 
 TEST_F(FullScreenAdTest, InjectedShowFailureLeavesTheAdLoaded) {
     Start(CertainProfile(R"("failures": {"show_failure_rate": 1})"));
