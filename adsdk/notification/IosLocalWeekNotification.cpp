@@ -114,7 +114,7 @@ IosLocalWeekNotification IosLocalWeekNotification::FromJson(std::string_view jso
     Json doc;
     try {
         doc = Json::parse(json.begin(), json.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // parse_error, or out_of_range for a number too big for a double
         // e.what() carries the position ("at line 3, column 7").
         throw PlanFormatError({{"", std::string("not valid JSON: ") + e.what()}});
     }

@@ -329,7 +329,7 @@ ProfileLoadResult AdProfile::Parse(std::string_view jsonText, std::string_view s
     Json root;
     try {
         root = Json::parse(jsonText);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // parse_error, or out_of_range for a number too big for a double
         problems.Add("(file)", std::string("not valid JSON, built-in defaults used: ") + e.what());
         return result;
     }

@@ -140,6 +140,7 @@ TEST(WeekPlan, RefusesBadInputNamingTheKey) {
         {"", "", "not valid JSON"},
         {R"({"monday":[)", "", "not valid JSON"},
         {"{\"monday\":[{\"title\":\"\xff\"}]}", "", "not valid JSON"},  // malformed UTF-8
+        {R"({"friday":[{"hour":1e999}]})", "", "not valid JSON"},  // too big for a double
         {"null", "", "found null"},
         {R"([{"identifier":1}])", "", "found an array"},
         {R"({"monday":{"identifier":1}})", "monday", "found an object"},

@@ -26,6 +26,7 @@ TEST_P(BadProfileTest, ReportsTheFieldAndKeepsItsDefault) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadProfileTest,
     ::testing::Values(BadCase{"syntax", R"({"defaults": {)", "not valid JSON"},
+                      BadCase{"numberTooBig", R"({"defaults": {"fill_rate": 1e999}})", "not valid JSON"},
                       BadCase{"notObject", R"([1, 2])", "top level must be an object"},
                       BadCase{"rateAboveOne", R"({"defaults": {"fill_rate": 1.5}})", "defaults.fill_rate"},
                       BadCase{"rateText", R"({"defaults": {"fill_rate": "high"}})", "defaults.fill_rate"},
