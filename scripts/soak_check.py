@@ -189,6 +189,7 @@ def check_runs(out, params, report):
             report.fail("process", f"{name} ended with status {status} (crash or failure); stderr: {err_tail}")
 
         summary = next((l for l in lines if l.startswith("summary:")), None)
+        completed_here = int(key_values(summary).get("levels", 0)) if summary else 0
         if summary is None:
             report.fail("process", f"{name} printed no summary line")
         else:
@@ -261,7 +262,8 @@ def check_runs(out, params, report):
                 report.fail("leak", f"{name}: resident memory grew from {int(rss['first'])} kB after level 1 to "
                                     f"{int(rss['end'])} kB at the end ({growth * 100:.1f} % > "
                                     f"{LEAK_TOLERANCE * 100:.0f} %)")
-        elif asked and not abandoned:
+        elif asked and not abandoned and completed_here > 1:
+            # A run of one level ends in the frame that completes it: it has no baseline.
             report.fail("leak", f"{name} printed no resident-memory figures (rss after level 1 and at the end)")
 
     # stored level
