@@ -31,7 +31,11 @@ HttpResponse Text(int status, std::string body) { return {status, "text/plain; c
 }  // namespace
 
 DevServer::DevServer(DevServerOptions options)
-    : options_(std::move(options)), server_([this](const HttpRequest& r) { return Handle(r); }) {
+    : options_(std::move(options)), server_([this](const HttpRequest& r) {
+          HttpResponse response = Handle(r);
+          if (!options_.requestLog.empty()) LogRequest(r, response);
+          return response;
+      }) {
     std::error_code ec;
     canonicalRoot_ = fs::weakly_canonical(options_.root, ec);
     if (options_.configFile.empty()) options_.configFile = options_.root / "config.json";
@@ -44,6 +48,28 @@ bool DevServer::Start(std::uint16_t port, std::string* error) {
         return false;
     }
     return server_.Start(port, error);
+}
+
+void DevServer::LogRequest(const HttpRequest& request, const HttpResponse& response) {
+    std::string line;
+    for (const std::string* part : {&request.method, &request.target}) {
+        for (const char c : *part) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b < 0x20 || b == 0x7f) {
+                static constexpr char kHex[] = "0123456789abcdef";
+                line += "\\x";
+                line += kHex[b >> 4];
+                line += kHex[b & 15];
+            } else {
+                line += c;
+            }
+        }
+        line += ' ';
+    }
+    line += std::to_string(response.status) + "\n";
+    std::lock_guard lock(logMutex_);
+    // Opened per line and closed again: a reader sees every finished line, also while serving.
+    std::ofstream(options_.requestLog, std::ios::app | std::ios::binary) << line;
 }
 
 fs::path DevServer::ResolveInside(const fs::path& root, const std::string& relative) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "tools/devserver/HttpServer.h"
@@ -19,6 +20,9 @@ struct DevServerOptions {
     std::filesystem::path root;
     std::filesystem::path configFile;  // empty: ROOT/config.json
     std::string country = "US";
+    // Non-empty: one line per answered request is appended here, "METHOD TARGET STATUS", the
+    // target as sent with control bytes written as \xNN (so a line is always one request).
+    std::filesystem::path requestLog{};
 };
 
 class DevServer {
@@ -39,8 +43,10 @@ public:
 
 private:
     HttpResponse ServeFile(const std::filesystem::path& file) const;
+    void LogRequest(const HttpRequest& request, const HttpResponse& response);
 
     DevServerOptions options_;
+    std::mutex logMutex_;  // the connection threads append to options_.requestLog one at a time
     std::filesystem::path canonicalRoot_;
     HttpServer server_;
 };

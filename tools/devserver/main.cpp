@@ -1,6 +1,7 @@
 // sinkhole-devserver --port P --root DIR: the development backend on 127.0.0.1 (see DevServer.h).
 // Prints "listening on http://127.0.0.1:PORT" once serving; --port-file also writes the port
-// there (for scripts that ask for port 0). Ends on SIGINT or SIGTERM.
+// there (for scripts that ask for port 0); --request-log appends each request to a file. Ends on
+// SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     cli.add_option("--config", options.configFile, "Server-form configuration answered to /config (default ROOT/config.json)");
     cli.add_option("--country", options.country, "Country code answered to /country");
     cli.add_option("--port-file", portFile, "Write the bound port to this file");
+    cli.add_option("--request-log", options.requestLog, "Append one line per request (METHOD TARGET STATUS) to this file");
     CLI11_PARSE(cli, argc, argv);
 
     devserver::DevServer server(options);

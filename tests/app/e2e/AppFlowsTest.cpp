@@ -3,78 +3,15 @@
 // stream (DATA/analytics/events.jsonl) and the stored preferences (DATA/prefs.json).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <tuple>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
-namespace fs = std::filesystem;
+#include "GameRun.h"
 
 namespace {
 
-struct Event {
-    std::string name, param, value;
-    bool operator==(const Event&) const = default;
-};
-
-struct GameRun {
-    int status = -1;
-    std::string output;
-    std::vector<Event> events;
-    nlohmann::json prefs;
-
-    int Count(const Event& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
-    int IndexOf(const Event& e, int from = 0) const {
-        for (int i = from; i < static_cast<int>(events.size()); ++i) {
-            if (events[static_cast<std::size_t>(i)] == e) return i;
-        }
-        return -1;
-    }
-    std::string Pref(const char* key) const {
-        if (!prefs.contains(key)) return "";
-        return prefs[key].is_string() ? prefs[key].get<std::string>() : prefs[key].dump();
-    }
-};
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-GameRun RunGame(const std::string& name, const std::string& args) {
-    fs::path dir = fs::path(SINKHOLE_BINARY_DIR) / "e2e" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::string cmd = std::string("cd ") + Quote(SINKHOLE_SOURCE_DIR) + " && " + Quote(std::string(SINKHOLE_BINARY_DIR) + "/bin/sinkhole") +
-                      " --headless --autoplay --seed 5 --data-dir " + Quote(dir.string()) + " " + args + " 2>&1";
-    GameRun run;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return run;
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, pipe)) run.output += buf;
-    int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream events(dir / "analytics" / "events.jsonl");
-    for (std::string line; std::getline(events, line);) {
-        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_discarded() || !j.contains("event")) continue;
-        Event e{j["event"].get<std::string>(), "", ""};
-        if (j.contains("params") && j["params"].is_object() && !j["params"].empty()) {
-            auto it = j["params"].begin();
-            e.param = it.key();
-            e.value = it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
-        }
-        run.events.push_back(e);
-    }
-    std::ifstream prefs(dir / "prefs.json");
-    std::stringstream text;
-    text << prefs.rdbuf();
-    run.prefs = nlohmann::json::parse(text.str(), nullptr, false);
-    return run;
-}
+using e2e::Event;
+using e2e::GameRun;
+using e2e::RunGame;
 
 const Event kMainWinChance{"广告机会", "全屏机会", "主_游戏结束"};
 const Event kSwipeChance{"广告机会", "全屏机会", "次_游戏SwipeToStart"};
@@ -130,15 +67,10 @@ TEST(AppFlows, CrossPromotionStandsInForTheMissingInterstitialAndIsClosedOrTappe
     // A shown panel is the main point's advert: the next secondary point owes nothing.
     int afterFirst = r.IndexOf({"ADSDK_广告位_FULL", "调用显示", "次_游戏SwipeToStart"}, r.IndexOf(shown));
     EXPECT_TRUE(afterFirst < 0 || afterFirst > r.IndexOf(kMainWinChance, r.IndexOf(shown)));
-    auto lines = [&](const std::string& text) {
-        int n = 0;
-        for (std::size_t at = r.output.find(text); at != std::string::npos; at = r.output.find(text, at + 1)) ++n;
-        return n;
-    };
-    EXPECT_EQ(lines("autoplay: cross-promotion panel closed"), 2) << r.output;
-    EXPECT_EQ(lines("autoplay: cross-promotion panel tapped"), 1) << r.output;
+    EXPECT_EQ(r.OutputCount("autoplay: cross-promotion panel closed"), 2) << r.output;
+    EXPECT_EQ(r.OutputCount("autoplay: cross-promotion panel tapped"), 1) << r.output;
     // The store link reached the opener, which an autoplay run does not hand to the system.
-    EXPECT_EQ(lines("autoplay: store page https://play.google.com/store/apps/details?id=com.velomark.colordrop"), 1)
+    EXPECT_EQ(r.OutputCount("autoplay: store page https://play.google.com/store/apps/details?id=com.velomark.colordrop"), 1)
         << r.output;
     EXPECT_EQ(r.Pref("settings_current level"), "10");
 }
