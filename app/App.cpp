@@ -120,6 +120,9 @@ int RunApp(const AppOptions& options) {
         run.maxFrames = options.frames;
         run.maxGameSeconds = options.maxSeconds;
         run.stop = &g_stop;
+        // Flushed at once: scripts that drive the binary wait for this line before signalling.
+        std::printf("sinkhole: headless run started\n");
+        std::fflush(stdout);
         HeadlessRunner::Result result = HeadlessRunner::Run(run);
         frames = result.frames;
         stopReason = ReasonName(result.reason);

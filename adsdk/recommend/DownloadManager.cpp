@@ -130,7 +130,7 @@ Routine DownloadManager::LoadRemoteFile(RequestBean requestBean, bool isNet, Dow
         const std::string address = isNet ? requestBean.url : "file://" + requestBean.saveFilePath;
         std::unique_ptr<WebRequest> request =
             downloadHandler == DownloadHandlerType::Texture ? WebRequest::GetTexture(address) : WebRequest::Get(address);
-        request->SetTimeout(DownloadTimeOut);
+        request->SetTimeout(mDownloadTimeOut);
         request->SendWebRequest();
         co_await *request;
         // A picture request whose answer is no picture fails like a network error: nothing is

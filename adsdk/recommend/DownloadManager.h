@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -114,6 +115,9 @@ public:
 
     std::map<std::string, TaskInfo> mDownloadCallBack;
     std::vector<RequestBean> mCurrentDownloadTask;
+    // Time-out of every request (web or disk), set when the request starts: DownloadTimeOut
+    // seconds unless changed (tests shorten it rather than wait it out).
+    std::chrono::milliseconds mDownloadTimeOut{std::chrono::seconds(DownloadTimeOut)};
     // Waiting web downloads, oldest first, each with the handler it was asked with.
     std::vector<std::pair<RequestBean, DownloadHandlerType>> mWaitDownloadTask;
 

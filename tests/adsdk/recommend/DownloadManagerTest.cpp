@@ -32,18 +32,23 @@ std::string Png() {
     return std::string(png.begin(), png.end());
 }
 
-// Serves /pic/N.png as a picture; /hold/... waits until released; /error, /drop, /text as named.
+// Serves /pic/N.png as a picture; /hold/... waits until released (all, or one per ticket);
+// /error, /drop, /text as named.
 struct PictureServer {
     std::mutex mutex;
     std::condition_variable released;
     bool release = false;
+    int tickets = 0;
     std::vector<std::string> paths;
 
     void Handle(LoopbackServer::Connection& conn, const std::string& path) {
         {
             std::unique_lock lock(mutex);
             paths.push_back(path);
-            if (path.rfind("/hold/", 0) == 0) released.wait_for(lock, 10s, [&] { return release || conn.server->stopping(); });
+            if (path.rfind("/hold/", 0) == 0) {
+                released.wait_for(lock, 10s, [&] { return release || tickets > 0 || conn.server->stopping(); });
+                if (!release && tickets > 0) --tickets;
+            }
         }
         if (path.rfind("/error", 0) == 0) return conn.Respond(500, "Error", "broken");
         if (path.rfind("/drop", 0) == 0) return;
@@ -55,6 +60,11 @@ struct PictureServer {
         std::lock_guard lock(mutex);
         release = true;
         released.notify_all();
+    }
+    void ReleaseOne() {
+        std::lock_guard lock(mutex);
+        ++tickets;
+        released.notify_one();
     }
     std::vector<std::string> Paths() {
         std::lock_guard lock(mutex);
@@ -122,12 +132,16 @@ TEST_F(DownloadManagerTest, FourRunAtOnceAndTheRestStartInOrder) {
     EXPECT_EQ(manager->mWaitDownloadTask[0].first.url, server->url("/hold/4.png"));
     RunUntil([this] { return pictures.Paths().size() == 4; });
     EXPECT_EQ(pictures.Paths().size(), 4u);  // the two waiting ones have not gone out
+    // One finishes at a time, so the server sees the waiting ones in the order they were started.
+    pictures.ReleaseOne();
+    RunUntil([this] { return pictures.Paths().size() == 5; });
+    ASSERT_EQ(pictures.Paths().size(), 5u);
+    EXPECT_EQ(pictures.Paths()[4], "/hold/4.png");  // the oldest waiting one
     pictures.Release();
     RunUntil([&] { return done.size() == 6; });
     ASSERT_EQ(done.size(), 6u);
     const std::vector<std::string> paths = pictures.Paths();
-    ASSERT_EQ(paths.size(), 6u);  // each waiting request went out exactly once, oldest first
-    EXPECT_EQ(paths[4], "/hold/4.png");
+    ASSERT_EQ(paths.size(), 6u);  // each waiting request went out exactly once
     EXPECT_EQ(paths[5], "/hold/5.png");
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(fs::exists(CachePath(server->url("/hold/" + std::to_string(i) + ".png"))));
 }
@@ -162,9 +176,11 @@ TEST_F(DownloadManagerTest, FailuresCallNothingStoreNothingAndTheNextDownloadSta
     const Case cases[] = {
         {"/error/a.png", Handler::Buffer},
         {"/drop/a.png", Handler::Buffer},
-        {"/slow/a.png", Handler::Buffer},   // the 5 s time-out
+        {"/slow/a.png", Handler::Buffer},   // past the time-out (the server pauses 8 s)
         {"/text/a.png", Handler::Texture},  // a picture that is no picture
     };
+    EXPECT_EQ(manager->mDownloadTimeOut, std::chrono::seconds(DownloadManager::DownloadTimeOut));
+    manager->mDownloadTimeOut = 300ms;  // the shipped 5 s, shortened so the slow case need not wait it out
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const std::string url = server->url(c.path);
