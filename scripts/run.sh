@@ -24,6 +24,9 @@ fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$bin" "${dev_args[@]}" "$@"
 else
+  # Headless: the built-in player plays a few levels (RUN_ARGS="--levels N" for more) and stops.
+  level_args=(--levels 5)
+  case " $* " in *" --levels "*|*" --levels="*|*" --max-seconds "*|*" --frames "*) level_args=() ;; esac
   echo "run: no display found, starting a headless autoplay run"
-  "$bin" --headless --autoplay "${dev_args[@]}" "$@"
+  "$bin" --headless --autoplay "${level_args[@]}" "${dev_args[@]}" "$@"
 fi
