@@ -154,10 +154,7 @@ void AutoPlayer::Awake() {
             GameController::OnGameOverPanelClosed();
         }
     };
-    Hooks().showRewardVideoGetGift = [](const std::string&, GameHooks::Done done) {
-        ++g_stats.revives;
-        done(true);
-    };
+    Hooks().showRewardVideoGetGift = [](const std::string&, GameHooks::Done done) { done(true); };
 }
 
 void AutoPlayer::OnDestroy() {
@@ -180,6 +177,9 @@ void AutoPlayer::Release() {
 void AutoPlayer::TrackAttempt() {
     GameController* g = GameController::instance;
     int state = static_cast<int>(g->levelState);
+    // A granted revive, whoever granted it (the stand-in above or the real panel and advert).
+    if (g->reviveUsed && !lastReviveUsed_) ++g_stats.revives;
+    lastReviveUsed_ = g->reviveUsed;
     if (g->waitingForTap && !inAttempt_) {
         inAttempt_ = true;
         ++g_stats.attempts;

@@ -24,7 +24,7 @@ public:
     struct Stats {
         int levelsCompleted = 0;
         int attempts = 0;
-        int revives = 0;
+        int revives = 0;  // revives granted
         int obstaclesAbsorbed = 0;
         int itemsAbsorbed = 0;  // normal items of finished levels
     };
@@ -81,4 +81,5 @@ private:
     int attemptObstacles_ = 0;
     int lastAbsorbedSeen_ = 0;
     int lastState_ = -1;
+    bool lastReviveUsed_ = false;
 };

@@ -214,6 +214,18 @@ void GameController::Rescue() {
     reviveUsed = true;
     levelState = firstStageCompleted ? LevelState::Second : LevelState::First;
     TouchController::Activate();
+    // Items keep falling after the obstacle and are counted while the run is not active, but
+    // nothing completes a stage then. If the last item of the stage fell in that time, no item
+    // is left whose absorb could finish the stage: finish it now, as that item would have.
+    const int total = levelState == LevelState::First ? firstStageItemsAmount : secondStageItemsAmount;
+    if (currentItemsAbsorbed < total) return;
+    UIController::UpdateLevelProgress(levelState, 1.0f);
+    if (levelState == LevelState::First) {
+        OnFirstStageCompleted();
+        currentItemsAbsorbed = 0;
+    } else {
+        LevelComplete();
+    }
 }
 
 void GameController::OnGameOverPanelClosed() {

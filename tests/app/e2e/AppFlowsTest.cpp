@@ -84,6 +84,7 @@ TEST(AppFlows, ReviveGrantedByRewardedVideo) {
     EXPECT_EQ(r.Count({"激励视频界面", "关闭", "游戏界面复活"}), 1);
     EXPECT_EQ(r.Count({"游戏界面", "结束", ""}), 0);  // no restart (the run ends as the level is won)
     EXPECT_NE(r.output.find("revives_granted=1"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" revives=1 "), std::string::npos) << r.output;  // the summary counts it too
     EXPECT_EQ(r.Pref("reward_video_impression"), "1");
 }
 

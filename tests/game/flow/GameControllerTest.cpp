@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -153,6 +154,73 @@ TEST_F(GameControllerTest, ObstacleLeadsToGameOverThenAfterReviveASecondObstacle
     EXPECT_TRUE(g->waitingForTap);
     EXPECT_FALSE(g->reviveUsed);
     EXPECT_EQ(g->currentItemsAbsorbed, 0);
+}
+
+// Items go on falling after the obstacle and are counted while the run is over. When the last
+// item of the stage is among them, the granted revive must still finish the stage, or the run
+// waits for an item that no longer exists.
+TEST_F(GameControllerTest, ReviveAfterTheLastItemFellDuringGameOverFinishesTheStage) {
+    struct Case {
+        const char* name;
+        bool secondStage;
+    };
+    for (Case c : {Case{"stage 1", false}, Case{"stage 2", true}}) {
+        SCOPED_TRACE(c.name);
+        LoadGame(13);
+        std::vector<std::string> adPoints;
+        Hooks().showGameOverPanel = [](int) { GameController::instance->OnReviveUsed(); };
+        Hooks().showRewardVideoGetGift = [](const std::string&, GameHooks::Done done) { done(true); };
+        Hooks().showFullAd = [&](const std::string& point, GameHooks::Done done) {
+            adPoints.push_back(point);
+            done(false);
+        };
+        GameController* g = GameController::instance;
+        GameController::OnTapPerformed();
+        if (c.secondStage) {
+            GameController::SkipFirstStage();
+            Seconds(6.0);
+            ASSERT_EQ(GameController::CurrentState(), LevelState::Second);
+        }
+        const int total = c.secondStage ? g->secondStageItemsAmount : g->firstStageItemsAmount;
+        g->currentItemsAbsorbed = total - 1;
+        GameController::OnObstacleAbsorbed();
+        GameController::OnItemAbsorbed();  // the stage's last item, still falling
+        ASSERT_EQ(GameController::CurrentState(), LevelState::GameNotActive);
+        Seconds(1.1);  // game over, continue, revive granted
+        ASSERT_TRUE(g->reviveUsed);
+        if (!c.secondStage) {
+            EXPECT_EQ(GameController::CurrentState(), LevelState::Changing);
+            EXPECT_EQ(g->currentItemsAbsorbed, 0);
+            Seconds(6.0);
+            EXPECT_EQ(GameController::CurrentState(), LevelState::Second);
+            EXPECT_TRUE(TouchController::instance->isTouchActive);
+        } else {
+            EXPECT_EQ(GameController::CurrentState(), LevelState::GameNotActive);
+            EXPECT_EQ(KitSettings::CurrentLevel().Get(), 14);
+            Seconds(2.1);
+            ASSERT_FALSE(adPoints.empty());
+            EXPECT_EQ(adPoints.back(), "主_游戏结束");
+            EXPECT_EQ(g->currentLevel, 14);
+            EXPECT_TRUE(g->waitingForTap);
+        }
+    }
+}
+
+// A revive with items still to go leaves the stage in play.
+TEST_F(GameControllerTest, ReviveWithItemsLeftKeepsTheStageInPlay) {
+    LoadGame(13);
+    Hooks().showGameOverPanel = [](int) { GameController::instance->OnReviveUsed(); };
+    Hooks().showRewardVideoGetGift = [](const std::string&, GameHooks::Done done) { done(true); };
+    GameController* g = GameController::instance;
+    GameController::OnTapPerformed();
+    g->currentItemsAbsorbed = g->firstStageItemsAmount - 2;
+    GameController::OnObstacleAbsorbed();
+    GameController::OnItemAbsorbed();
+    Seconds(1.1);
+    EXPECT_EQ(GameController::CurrentState(), LevelState::First);
+    EXPECT_EQ(g->currentItemsAbsorbed, g->firstStageItemsAmount - 1);
+    GameController::OnItemAbsorbed();
+    EXPECT_EQ(GameController::CurrentState(), LevelState::Changing);
 }
 
 TEST_F(GameControllerTest, WithoutAdvertsADeclinedGameOverReloadsTheSameLevel) {
