@@ -31,7 +31,7 @@ SANITIZE_NOLEAK_TESTS ?= ^(GlRendererTest|RenderSystemTest|WindowedRunnerRun|Scr
 SANITIZE_CTEST_ARGS ?=
 # Hook for the soak run under the sanitizers: runs only once scripts/soak.sh exists.
 SANITIZE_SOAK = if [ -f scripts/soak.sh ]; then echo "== sanitize: short soak (build-asan)"; \
-	SOAK_BUILD_DIR=build-asan $(SANITIZER_ENV) bash scripts/soak.sh --short; fi
+	SOAK_BUILD_DIR=build-asan SOAK_SANITIZER=address $(SANITIZER_ENV) bash scripts/soak.sh --short; fi
 
 sanitize: deps
 	@cmake --preset asan >/dev/null

@@ -39,6 +39,9 @@ from pathlib import Path
 FIRST_LEVEL, LAST_LEVEL, WRAP_LEVEL = 1, 48, 5
 CALLBACK_SLOTS = 4  # full, open, rewarded video, rewarded interstitial
 LEAK_TOLERANCE = 0.10
+# Under AddressSanitizer freed memory sits in its quarantine, so resident memory grows without a
+# leak; there LeakSanitizer checks leaks and the resident-memory figures are only reported.
+RSS_IS_A_LEAK_CHECK = os.environ.get("SOAK_SANITIZER", "") != "address"
 IMPRESSION_EVENT = "ADSDK_广告位"
 IMPRESSION_VALUE = "显示_FULL"
 CHAOS_EVENT = "soak_chaos"
@@ -258,7 +261,7 @@ def check_runs(out, params, report):
             growth = rss["end"] / rss["first"] - 1.0
             report.figures.setdefault("rss", []).append(f"{name}: {int(rss['first'])} -> {int(rss['end'])} kB "
                                                         f"({growth * 100:+.1f} %)")
-            if growth > LEAK_TOLERANCE:
+            if growth > LEAK_TOLERANCE and RSS_IS_A_LEAK_CHECK:
                 report.fail("leak", f"{name}: resident memory grew from {int(rss['first'])} kB after level 1 to "
                                     f"{int(rss['end'])} kB at the end ({growth * 100:.1f} % > "
                                     f"{LEAK_TOLERANCE * 100:.0f} %)")
