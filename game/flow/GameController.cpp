@@ -218,7 +218,8 @@ void GameController::Rescue() {
     // nothing completes a stage then. If the last item of the stage fell in that time, no item
     // is left whose absorb could finish the stage: finish it now, as that item would have.
     const int total = levelState == LevelState::First ? firstStageItemsAmount : secondStageItemsAmount;
-    if (currentItemsAbsorbed < total) return;
+    // Nothing counted: nothing to finish (a stage without items still waits for its first item).
+    if (currentItemsAbsorbed == 0 || currentItemsAbsorbed < total) return;
     UIController::UpdateLevelProgress(levelState, 1.0f);
     if (levelState == LevelState::First) {
         OnFirstStageCompleted();
