@@ -149,6 +149,10 @@ int DueIndex(AdLoadState& state, const std::vector<std::shared_ptr<Record>>& lis
     for (int i = std::max(state.mCurrentRequestIndex, 0); i < count; ++i) {
         const Record& record = *list[static_cast<std::size_t>(i)];
         if (record.mLoaded) continue;
+        // A new load would replace the ad on screen; it would leave without its close.
+        if constexpr (requires { record.mShowing; }) {
+            if (record.mShowing) continue;
+        }
         if (record.mRequesting && now - record.mLastRequestTime < timeout) continue;
         if (record.mId.empty()) continue;
         if (auto it = timeMap.find(record.mId); it != timeMap.end()) {
@@ -621,6 +625,7 @@ void AdMobAd::LoadNewRewardFull() {
 
 void AdMobAd::LoadNewFullAd(const std::shared_ptr<AdmobFullClazzAd>& clazzAd) {
     if (!clazzAd || !mFullAdLoadState) return;
+    if (clazzAd->mShowing) return;  // busy until its ad closes
     if (!NetworkReachable()) {
         Report(kNetworkState, "请求FULL", "不可用");
         return;
@@ -769,6 +774,7 @@ void AdMobAd::OnFullClosed(FullRequest& request) {
     if (request.closed) return;
     request.closed = true;
     AdmobFullClazzAd& rec = *request.record;
+    rec.mShowing = false;
     AdLoadState& state = *mFullAdLoadState;
     state.mCurrentCachedCount -= 1;
     state.mCurrentRequestIndex = 0;
@@ -796,6 +802,7 @@ void AdMobAd::OnFullFailedToShow(FullRequest& request, const std::string& messag
     // end of the showing must hear it, or the game would wait for ever.
     if (request.closed || request.opened) return;
     AdmobFullClazzAd& rec = *request.record;
+    rec.mShowing = false;
     try {
         DebugText("显示FULL AD失败, " + message);
         if (mAdStateListener) mAdStateListener->CallAdClosed(AdType::AdmobFull, rec.mId, rec.mPosition);
@@ -818,6 +825,7 @@ void AdMobAd::OnFullPaid(FullRequest& request, const Sdk::AdValueEventArgs& valu
 
 void AdMobAd::LoadNewRewardVideo(const std::shared_ptr<AdmobVideoClazzAd>& clazzAd) {
     if (!clazzAd || !mVideoAdLoadState) return;
+    if (clazzAd->mShowing) return;  // busy until its ad closes
     if (!NetworkReachable()) {
         Report(kNetworkState, "请求Video", "不可用");
         return;
@@ -947,6 +955,7 @@ void AdMobAd::OnVideoClosed(VideoRequest& request) {
     if (request.closed) return;
     request.closed = true;
     AdmobVideoClazzAd& rec = *request.record;
+    rec.mShowing = false;
     AdLoadState& state = *mVideoAdLoadState;
     state.mCurrentCachedCount -= 1;
     state.mCurrentRequestIndex = 0;
@@ -994,6 +1003,7 @@ void AdMobAd::OnVideoFailedToShow(VideoRequest& request, const std::string& mess
     if (request.opened || request.closed) return;
     request.closed = true;
     AdmobVideoClazzAd& rec = *request.record;
+    rec.mShowing = false;
     if (mAdStateListener) mAdStateListener->CallAdClosed(AdType::AdmobRewardVideo, rec.mId, rec.mPosition);
     if (!request.rewardReported) {
         request.rewardReported = true;
@@ -1212,6 +1222,7 @@ std::shared_ptr<AdmobBannerClazzAd> AdMobAd::GetLoadedAdmobBannerClazzAd() const
 
 void AdMobAd::LoadNewOpenAd(const std::shared_ptr<AdmobOpenClazzAd>& clazzAd) {
     if (!clazzAd || !mOpenAdLoadState) return;
+    if (clazzAd->mShowing) return;  // busy until its ad closes
     if (!NetworkReachable()) {
         Report(kNetworkState, "请求Open", "不可用");
         return;
@@ -1337,6 +1348,7 @@ void AdMobAd::OnOpenClosed(OpenRequest& request) {
     if (request.closed) return;
     request.closed = true;
     AdmobOpenClazzAd& rec = *request.record;
+    rec.mShowing = false;
     AdLoadState& state = *mOpenAdLoadState;
     state.mCurrentCachedCount -= 1;
     state.mCurrentRequestIndex = 0;
@@ -1360,6 +1372,7 @@ void AdMobAd::OnOpenClosed(OpenRequest& request) {
 void AdMobAd::OnOpenFailedToShow(OpenRequest& request, const std::string& message) {
     if (request.opened || request.closed) return;
     AdmobOpenClazzAd& rec = *request.record;
+    rec.mShowing = false;
     try {
         const AdType adType = GetAdType(rec.mOpenAd ? rec.mOpenAd->GetResponseInfo() : std::nullopt, AdFormat::OpenAd);
         rec.mAdType = adType;
@@ -1374,6 +1387,7 @@ void AdMobAd::OnOpenFailedToShow(OpenRequest& request, const std::string& messag
 
 void AdMobAd::LoadNewRewardFull(const std::shared_ptr<AdmobRewardFullClazzAd>& clazzAd) {
     if (!clazzAd || !mRewardFullLoadState) return;
+    if (clazzAd->mShowing) return;  // busy until its ad closes
     if (!NetworkReachable()) {
         Report(kNetworkState, "请求RewardFULL", "不可用");
         return;
@@ -1483,6 +1497,7 @@ void AdMobAd::OnRewardFullDismissed(RewardFullRequest& request) {
     if (request.closed) return;
     request.closed = true;
     AdmobRewardFullClazzAd& rec = *request.record;
+    rec.mShowing = false;
     AdLoadState& state = *mRewardFullLoadState;
     state.mCurrentCachedCount -= 1;
     state.mCurrentRequestIndex = 0;
@@ -1511,6 +1526,7 @@ void AdMobAd::OnRewardFullFailedToPresent(RewardFullRequest& request, const std:
     if (request.opened || request.closed) return;
     request.closed = true;
     AdmobRewardFullClazzAd& rec = *request.record;
+    rec.mShowing = false;
     if (mAdStateListener) mAdStateListener->CallAdClosed(AdType::AdmobRewardFull, rec.mId, rec.mPosition);
     if (!request.rewardReported) {
         request.rewardReported = true;
@@ -1597,8 +1613,10 @@ void AdMobAd::ShowFullAd(const std::shared_ptr<AdmobFullClazzAd>& clazzAd, const
     try {
         mFullAdName = fullName;
         if (!clazzAd->mFullAd) throw std::logic_error("interstitial record without an ad object");
+        clazzAd->mShowing = true;
         clazzAd->mFullAd->Show();
     } catch (...) {
+        clazzAd->mShowing = false;
         if (mAdStateListener) mAdStateListener->CallAdClosed(AdType::AdmobFull, clazzAd->mId, clazzAd->mPosition);
     }
 }
@@ -1609,8 +1627,10 @@ void AdMobAd::ShowRewardVideo(const std::shared_ptr<AdmobVideoClazzAd>& clazzAd,
         mVideoAdName = videoName;
         clazzAd->mLoaded = false;
         if (!clazzAd->mRewardedAd) throw std::logic_error("rewarded record without an ad object");
+        clazzAd->mShowing = true;
         clazzAd->mRewardedAd->Show();
     } catch (...) {
+        clazzAd->mShowing = false;
         if (mAdStateListener)
             mAdStateListener->CallAdClosed(AdType::AdmobRewardVideo, clazzAd->mId, clazzAd->mPosition);
     }
@@ -1621,8 +1641,10 @@ void AdMobAd::ShowOpenAd(const std::shared_ptr<AdmobOpenClazzAd>& clazzAd, const
     try {
         mOpenAdName = openName;
         if (!clazzAd->mOpenAd) throw std::logic_error("app-open record without an ad object");
+        clazzAd->mShowing = true;
         clazzAd->mOpenAd->Show();
     } catch (...) {
+        clazzAd->mShowing = false;
         if (mAdStateListener) mAdStateListener->CallAdClosed(AdType::AdmobOpenAd, clazzAd->mId, clazzAd->mPosition);
     }
 }
@@ -1639,10 +1661,12 @@ void AdMobAd::ShowRewardFull(const std::shared_ptr<AdmobRewardFullClazzAd>& claz
         std::shared_ptr<RewardFullRequest> request =
             latest != mRewardFullRequests.end() ? latest->second.lock() : nullptr;
         if (request && !SameObject(request->ad, clazzAd->mRewardedFullAd)) request.reset();
+        clazzAd->mShowing = true;
         clazzAd->mRewardedFullAd->Show([request](const Sdk::Reward&) {
             if (request) ToMainThread(request, [](AdMobAd& a, RewardFullRequest& r) { a.OnRewardFullReward(r); });
         });
     } catch (...) {
+        clazzAd->mShowing = false;
         if (mAdStateListener)
             mAdStateListener->CallAdClosed(AdType::AdmobRewardFull, clazzAd->mId, clazzAd->mPosition);
     }

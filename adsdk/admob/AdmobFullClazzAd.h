@@ -21,6 +21,7 @@ public:
     std::string mId;                                      // ad unit id, fixed at build
     bool mRequesting = false;
     bool mLoaded = false;                                 // holds a loaded ad not shown yet
+    bool mShowing = false;  // its ad is on screen (show called, not yet closed): never reloaded then
     std::int64_t mLastRequestTime = 0;                    // ms: base of the per-unit time-out
     std::int32_t mErrorCount = 0;
     std::int32_t mPosition = 0;                           // placement position, always built 0

@@ -21,6 +21,7 @@ public:
     std::string mId;
     bool mRequesting = false;
     bool mLoaded = false;
+    bool mShowing = false;  // its ad is on screen (show called, not yet closed): never reloaded then
     std::int64_t mLastRequestTime = 0;
     std::int32_t mErrorCount = 0;
     std::int32_t mPosition = 0;

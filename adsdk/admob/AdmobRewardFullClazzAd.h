@@ -23,6 +23,7 @@ public:
     bool mRequesting = false;
     std::int64_t mLastRequestTime = 0;
     bool mLoaded = false;
+    bool mShowing = false;  // its ad is on screen (show called, not yet closed): never reloaded then
     bool mRewarded = false;
     std::int32_t mErrorCount = 0;
     std::int32_t mPosition = 0;

@@ -16,7 +16,8 @@ FullScreenAd::FullScreenAd(AdFormat format, std::string adUnitId, ScreenOrientat
     : format_(format), adUnitId_(std::move(adUnitId)), orientation_(orientation) {}
 
 FullScreenAd::~FullScreenAd() {
-    // The last owner let go of an ad that is up: take it off the screen.
+    // Normally closed by the format's destructor (CloseIfShowing); a format without events of
+    // its own still leaves the screen here.
     if (state_ == State::Showing) {
         Network::Get().EndFullScreen(this);
         Network::Get().Present([](AdPresenter& presenter) { presenter.EndFullScreenAd(); });
@@ -223,6 +224,16 @@ void FullScreenAd::Close(std::uint64_t generation) {
     ShowingEnded();
 }
 
+void FullScreenAd::CloseIfShowing() {
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != State::Showing) return;
+        generation = generation_;
+    }
+    Close(generation);
+}
+
 void FullScreenAd::PostUserAction(void (FullScreenAd::*action)(std::uint64_t)) {
     std::uint64_t generation = 0;
     {
@@ -239,6 +250,9 @@ void FullScreenAd::UserClick() { PostUserAction(&FullScreenAd::Click); }
 void FullScreenAd::UserClose() { PostUserAction(&FullScreenAd::Close); }
 
 // ---- the formats ----
+
+// Runs while the events are still members: RaiseClosed dispatches to this class's own.
+StandardFullScreenAd::~StandardFullScreenAd() { CloseIfShowing(); }
 
 void StandardFullScreenAd::ClearHandlers() {
     OnAdLoaded.Clear();
@@ -279,6 +293,8 @@ std::shared_ptr<AppOpenAd> AppOpenAd::Create(std::string adUnitId, ScreenOrienta
 
 RewardedInterstitialAd::RewardedInterstitialAd(Key, std::string adUnitId)
     : FullScreenAd(AdFormat::RewardedInterstitial, std::move(adUnitId), ScreenOrientation::Portrait) {}
+
+RewardedInterstitialAd::~RewardedInterstitialAd() { CloseIfShowing(); }
 
 void RewardedInterstitialAd::Load(const std::string& adUnitId, const AdRequest& request, LoadCallback callback) {
     auto ad = std::make_shared<RewardedInterstitialAd>(Key{}, adUnitId);

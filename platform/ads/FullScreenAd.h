@@ -57,6 +57,10 @@ protected:
     // beginning: called on the calling thread once the showing has begun, before any of its
     // events can be raised (not at all when the show is refused).
     void StartShow(const std::function<void()>& beginning = {});
+    // For the destructors of the formats, while their events still exist: the last owner let go
+    // of an ad that is up. The showing ends as a close would end it (closed event included), so
+    // whoever waits for the end of the showing hears it.
+    void CloseIfShowing();
 
     // Raised on the delivering thread, outside the lock.
     virtual void RaiseLoaded() = 0;

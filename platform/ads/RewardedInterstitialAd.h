@@ -26,6 +26,7 @@ public:
     using LoadCallback = std::function<void(std::shared_ptr<RewardedInterstitialAd> ad, std::optional<AdError> error)>;
 
     RewardedInterstitialAd(Key, std::string adUnitId);
+    ~RewardedInterstitialAd() override;
 
     // The callback is called once (twice under injected duplicates), on the delivering thread,
     // and released right after.

@@ -25,6 +25,8 @@ public:
     AdEvent<const AdError&> OnAdFailedToShow;
     AdEvent<> OnAdClosed;
 
+    ~StandardFullScreenAd() override;
+
 protected:
     using FullScreenAd::FullScreenAd;
 

@@ -94,6 +94,53 @@ TEST_F(AdMobShowTest, ShowThatCannotStartAnswersWithACloseAndNoReward) {
     EXPECT_EQ(adapter->mVideoAdLoadState->mCurrentCachedCount, 2) << "no close handling ran";
 }
 
+// The loaders run every second; with room in the cache (adMaxCacheCount above the number of
+// units) a unit whose ad is on screen must not be requested again: the new load would replace
+// the ad on screen, which then leaves without its close, and the game waits for ever.
+TEST_F(AdMobShowTest, AUnitWhoseAdIsOnScreenIsNotReloadedUntilItCloses) {
+    struct Case {
+        const char* name;
+        void (*show)(AdMobAd&);
+        void (*load)(AdMobAd&);
+        std::vector<std::string> outcomes;
+    };
+    const std::vector<Case> cases = {
+        {"rewarded video", [](AdMobAd& a) { a.ShowRewardVideo("revive"); }, [](AdMobAd& a) { a.LoadNewRewardVideo(); },
+         {"open", "reward", "closed"}},
+        {"rewarded interstitial", [](AdMobAd& a) { a.ShowRewardFull("gift"); }, [](AdMobAd& a) { a.LoadNewRewardFull(); },
+         {"open", "reward", "closed"}},
+        {"interstitial", [](AdMobAd& a) { a.ShowFullAd("end"); }, [](AdMobAd& a) { a.LoadNewFullAd(); },
+         {"open", "closed"}},
+        {"app open", [](AdMobAd& a) { a.ShowOpenAd("start"); }, [](AdMobAd& a) { a.LoadNewOpen(); }, {"open", "closed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        host.config.mAdmobPositionFullIds = Ids({"ok0"});
+        host.config.mAdmobPositionVideoIds = Ids({"okv0"});
+        host.config.mAdmobPositionRewardFullAdIds = Ids({"okr0"});
+        host.config.mAdmobPositionOpenAdIds = Ids({"oko0"});
+        host.config.mNgsCtrl = OpenCtrl<AdConfig::NgsCtrl>();
+        host.config.mVideoCtrl = OpenCtrl<AdConfig::VideoCtrl>();
+        host.config.mRewardFullCtrl = OpenCtrl<AdConfig::RewardFullCtrl>();
+        host.config.mOpenAdsCtrl = OpenCtrl<AdConfig::OpenAdsCtrl>();
+        StartSandbox(Profile());
+        StartAndInit();
+        c.load(*adapter);
+        RunFor(500);
+        ClearRecords();
+        c.show(*adapter);
+        // 5 s of video and the close after 300 ms, with the loader's call every second.
+        for (int second = 0; second < 7; ++second) {
+            c.load(*adapter);
+            RunFor(1000);
+        }
+        EXPECT_EQ(listenerLog.Outcomes(), c.outcomes);
+        // The one request after the showing is the reload the close starts.
+        EXPECT_EQ(host.Requests().size(), 1u);
+    }
+}
+
 TEST_F(AdMobShowTest, NothingLoadedShowsNothing) {
     host.config.mAdmobPositionVideoIds = Ids({"fail0"});
     StartSandbox(Profile());

@@ -234,6 +234,13 @@ protected:
         RunFor(200);
         ASSERT_TRUE(adapter->mSdkInitSuccess);
     }
+    // A fresh fixture inside one test (for tables of cases that each need their own adapter).
+    void Restart() {
+        TearDown();
+        SetUp();
+        adapter = nullptr;
+        host = FakeHost{};
+    }
     void ClearRecords() {
         host.events.clear();
         host.logs.clear();

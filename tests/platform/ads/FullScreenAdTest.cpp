@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "platform/ads/AppOpenAd.h"
@@ -226,6 +227,33 @@ TEST_F(FullScreenAdTest, DestroyEndsEverything) {
     EXPECT_EQ(showingLog.Events(), (Events{"loaded", "opened", "impression", "paid"}));
     EXPECT_EQ(headless_->Journal(), (Events{"begin rewarded b", "end rewarded b"}));
 }
+
+class DroppedWhileShowingTest : public FullScreenAdTest, public ::testing::WithParamInterface<AdFormat> {};
+
+// The last owner lets go of an ad that is up (its slot was given a new ad): the showing still
+// ends with its close, so whoever waits for the end of the showing hears it.
+TEST_P(DroppedWhileShowingTest, TheShowingEndsWithAClose) {
+    Start(CertainProfile());
+    auto ad = Load(GetParam(), "sandbox/x/1");
+    RunFor(200);
+    ASSERT_TRUE(ad && ad->IsLoaded());
+    Show(ad);
+    RunFor(50);
+    ASSERT_TRUE(Sandbox::ShowingFullScreenAd());
+    ad.reset();
+    EXPECT_FALSE(Sandbox::ShowingFullScreenAd());
+    EXPECT_FALSE(headless_->CurrentFullScreenAd());
+    RunFor(20000);
+    const Events events = log_.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "closed");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "closed"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DroppedWhileShowingTest,
+                         ::testing::Values(AdFormat::Interstitial, AdFormat::Rewarded, AdFormat::RewardedInterstitial,
+                                           AdFormat::AppOpen),
+                         [](const auto& p) { return std::string(AdFormatKey(p.param)); });
 
 TEST_F(FullScreenAdTest, SkippedRewardedAdEarnsNothing) {
     Start(CertainProfile(R"("viewer": {"watch_to_end": 0, "skip_after_s": 2, "click": 0})"));
