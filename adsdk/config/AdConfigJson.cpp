@@ -1,20 +1,10 @@
 #include "adsdk/config/AdConfigJson.h"
 
+#include "adsdk/utils/JsonKind.h"
+
 namespace VelomarkAds::ConfigJson {
 
-std::string Describe(const Json& j) {
-    switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::boolean: return "a boolean";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "an integer";
-        case Json::value_t::number_float: return "a number with a fraction";
-        default: return "an unsupported value";
-    }
-}
+std::string Describe(const Json& j) { return JsonKind(j); }
 
 namespace {
 

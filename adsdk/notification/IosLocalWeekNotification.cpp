@@ -6,26 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "adsdk/notification/PlanFormatError.h"
+#include "adsdk/utils/JsonKind.h"
 
 namespace VelomarkAds {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string Kind(const Json& j) {
-    switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::boolean: return "a boolean";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "an integer";
-        case Json::value_t::number_float: return "a number with a fraction";
-        default: return "an unsupported value";
-    }
-}
 
 // Reads the members of one document, collecting a problem per bad key so a damaged plan is
 // refused as a whole with every reason at once. Members the model lacks are skipped unread.
@@ -38,7 +25,7 @@ public:
             auto it = doc.find(day.key);
             if (it == doc.end() || it->is_null()) continue;  // missing list
             if (!it->is_array()) {
-                Bad(day.key, "expected an array of messages or null, found " + Kind(*it));
+                Bad(day.key, "expected an array of messages or null, found " + JsonKind(*it));
                 continue;
             }
             auto& list = (plan.*day.list).emplace();
@@ -52,7 +39,7 @@ private:
     void Bad(std::string key, std::string message) { problems.push_back({std::move(key), std::move(message)}); }
 
     void Message(const Json& j, const std::string& path, Day& out) {
-        if (!j.is_object()) return Bad(path, "expected a message object, found " + Kind(j));
+        if (!j.is_object()) return Bad(path, "expected a message object, found " + JsonKind(j));
         Int(j, path, "identifier", out.Identifier);
         Text(j, path, "title", out.Title);
         Text(j, path, "body", out.Body);
@@ -84,7 +71,7 @@ private:
                 return Bad(where, "expected a 32-bit integer, found " + it->dump());
             out = static_cast<std::int32_t>(d);
         } else {
-            Bad(where, "expected an integer, found " + Kind(*it));
+            Bad(where, "expected an integer, found " + JsonKind(*it));
         }
     }
 
@@ -96,14 +83,14 @@ private:
         } else if (it->is_string()) {
             out = it->get<std::string>();  // date-shaped texts included: never parsed
         } else {
-            Bad(path + "." + key, "expected a string or null, found " + Kind(*it));
+            Bad(path + "." + key, "expected a string or null, found " + JsonKind(*it));
         }
     }
 
     void Flag(const Json& j, const std::string& path, const char* key, bool& out) {
         auto it = j.find(key);
         if (it == j.end()) return;
-        if (!it->is_boolean()) return Bad(path + "." + key, "expected true or false, found " + Kind(*it));
+        if (!it->is_boolean()) return Bad(path + "." + key, "expected true or false, found " + JsonKind(*it));
         out = it->get<bool>();
     }
 };
@@ -118,7 +105,7 @@ IosLocalWeekNotification IosLocalWeekNotification::FromJson(std::string_view jso
         // e.what() carries the position ("at line 3, column 7").
         throw PlanFormatError({{"", std::string("not valid JSON: ") + e.what()}});
     }
-    if (!doc.is_object()) throw PlanFormatError({{"", "expected a plan object at the top, found " + Kind(doc)}});
+    if (!doc.is_object()) throw PlanFormatError({{"", "expected a plan object at the top, found " + JsonKind(doc)}});
     PlanReader reader;
     IosLocalWeekNotification plan;
     reader.Plan(doc, plan);
