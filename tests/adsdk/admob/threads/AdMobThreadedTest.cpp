@@ -36,6 +36,14 @@ TEST_F(AdMobThreadedTest, EveryFormatLoadsAndShowsWithCallbacksOnTheMainThreadOn
     host.config.mBannerCtrl = OpenCtrl<AdConfig::BannerCtrl>();
     host.config.mOpenAdsCtrl = OpenCtrl<AdConfig::OpenAdsCtrl>();
     host.config.mRewardFullCtrl = OpenCtrl<AdConfig::RewardFullCtrl>();
+    // The frames below advance the manual clock faster than a starved SDK thread may answer on a
+    // loaded machine; a request time-out of an hour keeps this test about threads, not time-outs
+    // (those are tested on the stepped sandbox).
+    host.config.mNgsCtrl->adRequestTimeOut = 3600;
+    host.config.mVideoCtrl->adRequestTimeOut = 3600;
+    host.config.mBannerCtrl->adRequestTimeOut = 3600;
+    host.config.mOpenAdsCtrl->adRequestTimeOut = 3600;
+    host.config.mRewardFullCtrl->adRequestTimeOut = 3600;
     StartSandbox(Profile(R"("failures": {"duplicate_event_rate": 1})"), SandboxAds::DeliveryMode::Threaded);
     CreateAdapter();
     ASSERT_TRUE(PumpUntil([&] { return adapter->mSdkInitSuccess; }));
