@@ -281,7 +281,6 @@ private:
             Complete(std::move(t));
             return;
         }
-        static const std::string agent = "Sinkhole/" + Application::version();
         curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -295,7 +294,7 @@ private:
         if (t->timeoutMs > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, t->timeoutMs);
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->maxBodyBytes));
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, agent_.c_str());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
@@ -350,6 +349,10 @@ private:
     std::vector<std::shared_ptr<Transfer>> completed_;
     bool stop_ = false;
 
+    // Worker only, set before the thread starts. A member rather than a function-local static: a
+    // static would be destroyed at exit before this driver, while its thread may still start a
+    // transfer with it.
+    const std::string agent_ = "Sinkhole/" + Application::version();
     CURLM* multi_ = nullptr;
     std::map<CURL*, std::shared_ptr<Transfer>> running_;
     std::thread thread_;

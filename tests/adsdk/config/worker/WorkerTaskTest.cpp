@@ -115,7 +115,9 @@ protected:
     // Game time and the virtual clock advance together; web answers are waited for, not slept on.
     void Run(double seconds, double dt = 1.0) {
         for (double t = 0; t < seconds; t += dt) {
-            if (WebRequest::pendingCount() > 0) WebRequest::WaitForFinished(50ms);
+            // Up to 2 s of real time for an answer: a sanitizer build on a loaded machine can take
+            // longer than a frame's worth to see even a refused connection.
+            if (WebRequest::pendingCount() > 0) WebRequest::WaitForFinished(2s);
             Engine::Tick(dt);
         }
     }
