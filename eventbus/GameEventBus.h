@@ -5,7 +5,7 @@
 #include <utility>
 #include <typeindex>
 
-#include "adsdk/utils/DelayBehaviour.h"
+#include "engine/delay/DelayBehaviour.h"
 #include "engine/core/Ref.h"
 #include "eventbus/EventBus.h"
 #include "eventbus/PostedEvent.h"

@@ -15,10 +15,10 @@
 #include "adsdk/admob/AdmobOpenClazzAd.h"
 #include "adsdk/admob/AdmobRewardFullClazzAd.h"
 #include "adsdk/admob/AdmobVideoClazzAd.h"
-#include "adsdk/config/AdFormat.h"
-#include "adsdk/config/AdType.h"
-#include "adsdk/core/AdStateListener.h"
-#include "adsdk/core/RewardListener.h"
+#include "adsdk/api/AdFormat.h"
+#include "adsdk/api/AdType.h"
+#include "adsdk/api/AdStateListener.h"
+#include "adsdk/api/RewardListener.h"
 #include "adsdk/utils/SingletonMonoDontDestroy.h"
 
 namespace SandboxAds {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "adsdk/config/AdNetwork.h"
+#include "adsdk/api/AdNetwork.h"
 #include "platform/ads/AdPosition.h"
 #include "platform/ads/AdSize.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "adsdk/admob/AdmobClazzAd.h"
-#include "adsdk/config/AdType.h"
+#include "adsdk/api/AdType.h"
 #include "platform/ads/AdPosition.h"
 #include "platform/ads/AdSize.h"
 

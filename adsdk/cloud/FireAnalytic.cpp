@@ -1,7 +1,7 @@
 #include "adsdk/cloud/FireAnalytic.h"
 
 #include "adsdk/config/Utf8.h"
-#include "adsdk/core/LogUtil.h"
+#include "adsdk/api/LogUtil.h"
 #include "platform/analytics/AnalyticsSdk.h"
 
 namespace VelomarkAds {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "adsdk/cloud/FireAnalytic.h"
-#include "adsdk/core/LogUtil.h"
+#include "adsdk/api/LogUtil.h"
 #include "platform/analytics/AnalyticsSdk.h"
 
 namespace VelomarkAds {

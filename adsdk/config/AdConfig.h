@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "adsdk/config/RecommendType.h"
+#include "adsdk/api/RecommendType.h"
 #include "engine/core/Routine.h"
 
 class Behaviour;

@@ -1,7 +1,4 @@
-// The networking half of the configuration refresh worker. It uses PrefsUtil from adsdk_core,
-// which is not a declared dependency of adsdk_config (that would pull the ad helper and the
-// engine UI into the configuration tool and the fuzzers); its one user, AdAppHelper, lives in
-// adsdk_core, so every program that reaches this file links it.
+// The networking half of the configuration refresh worker.
 #include "adsdk/config/WorkerTask.h"
 
 #include <filesystem>
@@ -12,8 +9,8 @@
 
 #include "adsdk/config/AdConfigSerializer.h"
 #include "adsdk/config/AdHelperHooks.h"
-#include "adsdk/core/AdSdkConst.h"
-#include "adsdk/core/PrefsUtil.h"
+#include "adsdk/api/AdSdkConst.h"
+#include "adsdk/api/PrefsUtil.h"
 #include "adsdk/utils/LanguageUtil.h"
 #include "adsdk/utils/NativeUtil.h"
 #include "adsdk/utils/TimeUtil.h"

@@ -5,7 +5,7 @@
 
 #include "adsdk/admob/AdmobBannerClazzAd.h"
 #include "adsdk/core/AdAppHelper.h"
-#include "adsdk/core/LogUtil.h"
+#include "adsdk/api/LogUtil.h"
 #include "adsdk/utils/TimeUtil.h"
 #include "platform/ads/BannerView.h"
 

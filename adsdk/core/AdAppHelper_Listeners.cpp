@@ -3,10 +3,10 @@
 
 #include "adsdk/core/AdAppHelper.h"
 #include "adsdk/core/AdAppHelperInternal.h"
-#include "adsdk/core/AdSdkConst.h"
-#include "adsdk/core/AdStateListener.h"
-#include "adsdk/core/PrefsUtil.h"
-#include "adsdk/core/RewardListener.h"
+#include "adsdk/api/AdSdkConst.h"
+#include "adsdk/api/AdStateListener.h"
+#include "adsdk/api/PrefsUtil.h"
+#include "adsdk/api/RewardListener.h"
 #include "adsdk/utils/TimeUtil.h"
 #include "platform/ads/MobileAdsEventExecutor.h"
 

@@ -4,9 +4,9 @@
 
 #include "adsdk/core/AdAppHelper.h"
 #include "adsdk/core/AdAppHelperInternal.h"
-#include "adsdk/core/AdSdkConst.h"
-#include "adsdk/core/ILoadingPanel.h"
-#include "adsdk/core/LogUtil.h"
+#include "adsdk/api/AdSdkConst.h"
+#include "adsdk/api/ILoadingPanel.h"
+#include "adsdk/api/LogUtil.h"
 #include "adsdk/utils/NativeUtil.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"

@@ -10,9 +10,9 @@
 
 #include "adsdk/cloud/FireAnalytic.h"
 #include "adsdk/core/AdAppHelper.h"
-#include "adsdk/core/AdSdkConst.h"
-#include "adsdk/core/LogUtil.h"
-#include "adsdk/core/PrefsUtil.h"
+#include "adsdk/api/AdSdkConst.h"
+#include "adsdk/api/LogUtil.h"
+#include "adsdk/api/PrefsUtil.h"
 #include "adsdk/utils/TimeUtil.h"
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"

@@ -6,7 +6,7 @@
 
 #include "adsdk/core/AdAppHelper.h"
 #include "adsdk/core/AdAppHelperInternal.h"
-#include "adsdk/core/AdSdkConst.h"
+#include "adsdk/api/AdSdkConst.h"
 #include "adsdk/utils/NativeUtil.h"
 #include "adsdk/utils/TimeUtil.h"
 

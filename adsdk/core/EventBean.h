@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "adsdk/config/AdNetwork.h"
+#include "adsdk/api/AdNetwork.h"
 
 namespace VelomarkAds {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <typeindex>
 
-#include "adsdk/config/AdNetwork.h"
+#include "adsdk/api/AdNetwork.h"
 #include "adsdk/core/AdAppHelper.h"
-#include "adsdk/core/AdSdkConst.h"
-#include "adsdk/core/LogUtil.h"
+#include "adsdk/api/AdSdkConst.h"
+#include "adsdk/api/LogUtil.h"
 #include "adsdk/privacy/PrivacySettings.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"

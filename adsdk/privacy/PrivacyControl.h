@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "adsdk/core/EventBean.h"
-#include "adsdk/utils/DelayBehaviour.h"
+#include "engine/delay/DelayBehaviour.h"
 #include "eventbus/HandlerTable.h"
 
 class AsyncOperation;

@@ -1,9 +1,9 @@
 #include "adsdk/recommend/RecommendAd.h"
 
 #include "adsdk/config/AdHelperHooks.h"
-#include "adsdk/core/AdSdkConst.h"
-#include "adsdk/core/AdStateListener.h"
-#include "adsdk/core/MobileUtils.h"
+#include "adsdk/api/AdSdkConst.h"
+#include "adsdk/api/AdStateListener.h"
+#include "adsdk/api/MobileUtils.h"
 #include "adsdk/recommend/RecommendFullPanel.h"
 #include "adsdk/utils/NativeUtil.h"
 #include "engine/core/GameObject.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "adsdk/config/AdConfig.h"
-#include "adsdk/utils/DelayBehaviour.h"
+#include "engine/delay/DelayBehaviour.h"
 
 class GameObject;
 

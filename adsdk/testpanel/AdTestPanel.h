@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "adsdk/config/AdConfig.h"
-#include "adsdk/utils/DelayBehaviour.h"
+#include "engine/delay/DelayBehaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/UiEvent.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "adsdk/utils/DelayBehaviour.h"
+#include "engine/delay/DelayBehaviour.h"
 #include "adsdk/utils/SingletonName.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"

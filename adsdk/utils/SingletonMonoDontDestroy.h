@@ -1,6 +1,6 @@
 #pragma once
 
-#include "adsdk/utils/DelayBehaviour.h"
+#include "engine/delay/DelayBehaviour.h"
 #include "adsdk/utils/SingletonMono.h"
 #include "engine/core/Ref.h"
 

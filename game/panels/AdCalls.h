@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "adsdk/core/RewardResultType.h"
+#include "adsdk/api/RewardResultType.h"
 
 // The ad-layer calls the panels make (AdAppHelper::ShowFullAd, ShowRewardVideoAd,
 // IsRewardVideoLoaded, ShowRewardFullAd), gathered in one place so that tests can script the ad

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "adsdk/core/RewardResultType.h"
+#include "adsdk/api/RewardResultType.h"
 #include "adsdk/utils/SingletonMonoDontDestroy.h"
 #include "engine/core/Ref.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "adsdk/core/RewardResultType.h"
+#include "adsdk/api/RewardResultType.h"
 #include "adsdk/utils/SingletonMonoDontDestroy.h"
 #include "engine/core/Ref.h"
 

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "adsdk/core/ILoadingPanel.h"
-#include "adsdk/utils/DelayBehaviour.h"
+#include "adsdk/api/ILoadingPanel.h"
+#include "engine/delay/DelayBehaviour.h"
 
 namespace UI {
 class Image;

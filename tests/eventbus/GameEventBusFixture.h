@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "adsdk/core/AdSdkConst.h"
+#include "adsdk/api/AdSdkConst.h"
 #include "adsdk/core/EventBean.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"

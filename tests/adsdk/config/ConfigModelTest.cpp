@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "adsdk/config/AdConfig.h"
-#include "adsdk/config/AdFormat.h"
-#include "adsdk/config/AdType.h"
+#include "adsdk/api/AdFormat.h"
+#include "adsdk/api/AdType.h"
 #include "platform/android/TestAndroidPlugin.h"
 
 using namespace VelomarkAds;

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "adsdk/config/AdHelperHooks.h"
-#include "adsdk/core/AdStateListener.h"
+#include "adsdk/api/AdStateListener.h"
 #include "adsdk/recommend/RecommendFullPanel.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"

@@ -6,7 +6,7 @@
 #include "tests/adsdk/testpanel/AdTestFixture.h"
 
 #include "adsdk/cloud/FireCloudMsg.h"
-#include "adsdk/core/PrefsUtil.h"
+#include "adsdk/api/PrefsUtil.h"
 #include "engine/core/Object.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Image.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "adsdk/cloud/FireAnalytic.h"
-#include "adsdk/core/RewardResultType.h"
+#include "adsdk/api/RewardResultType.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "adsdk/core/ILoadingPanel.h"
+#include "adsdk/api/ILoadingPanel.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "adsdk/cloud/FireAnalytic.h"
-#include "adsdk/core/LogUtil.h"
+#include "adsdk/api/LogUtil.h"
 #include "engine/core/Debug.h"
 #include "platform/analytics/MemoryAnalyticsBackend.h"
 

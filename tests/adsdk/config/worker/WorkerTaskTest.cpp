@@ -13,7 +13,7 @@
 #include "LoopbackServer.h"
 #include "adsdk/config/AdConfigSerializer.h"
 #include "adsdk/config/AdHelperHooks.h"
-#include "adsdk/core/PrefsUtil.h"
+#include "adsdk/api/PrefsUtil.h"
 #include "adsdk/utils/TimeUtil.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Debug.h"

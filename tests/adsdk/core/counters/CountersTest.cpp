@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "adsdk/core/MobileUtils.h"
-#include "adsdk/core/PrefsUtil.h"
+#include "adsdk/api/MobileUtils.h"
+#include "adsdk/api/PrefsUtil.h"
 #include "adsdk/utils/TimeUtil.h"
 #include "engine/core/Clock.h"
 #include "engine/services/Prefs.h"

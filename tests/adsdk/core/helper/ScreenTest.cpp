@@ -1,4 +1,4 @@
-#include "adsdk/core/ILoadingPanel.h"
+#include "adsdk/api/ILoadingPanel.h"
 #include "engine/core/GameObject.h"
 #include "tests/adsdk/core/helper/HelperFixture.h"
 

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "adsdk/config/AdFormat.h"
-#include "adsdk/config/AdType.h"
-#include "adsdk/core/AdEventArgs.h"
-#include "adsdk/core/ListenerEvent.h"
+#include "adsdk/api/AdFormat.h"
+#include "adsdk/api/AdType.h"
+#include "adsdk/api/AdEventArgs.h"
+#include "adsdk/api/ListenerEvent.h"
 
 namespace VelomarkAds {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "adsdk/utils/DownloadHandler.h"
+#include "engine/delay/DownloadHandler.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Routine.h"
 #include "engine/services/WebRequest.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "adsdk/core/AdEventArgs.h"
-#include "adsdk/core/ListenerEvent.h"
+#include "adsdk/api/AdEventArgs.h"
+#include "adsdk/api/ListenerEvent.h"
 
 namespace VelomarkAds {
 

@@ -1,4 +1,4 @@
-#include "adsdk/utils/DelayBehaviour.h"
+#include "engine/delay/DelayBehaviour.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,6 +1,6 @@
 // The routine half of MobileUtils, apart so that code using only the plain helpers does not
 // link the frame loop.
-#include "adsdk/core/MobileUtils.h"
+#include "adsdk/api/MobileUtils.h"
 #include "engine/services/WebRequest.h"
 
 namespace VelomarkAds {

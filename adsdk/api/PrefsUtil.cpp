@@ -1,4 +1,4 @@
-#include "adsdk/core/PrefsUtil.h"
+#include "adsdk/api/PrefsUtil.h"
 
 #include "adsdk/utils/NativeUtil.h"
 #include "engine/services/Prefs.h"

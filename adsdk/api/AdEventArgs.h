@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "adsdk/config/AdFormat.h"
-#include "adsdk/config/AdType.h"
+#include "adsdk/api/AdFormat.h"
+#include "adsdk/api/AdType.h"
 
 namespace VelomarkAds {
 

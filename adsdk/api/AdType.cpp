@@ -1,6 +1,6 @@
-#include "adsdk/config/AdFormat.h"
-#include "adsdk/config/AdType.h"
-#include "adsdk/config/RecommendType.h"
+#include "adsdk/api/AdFormat.h"
+#include "adsdk/api/AdType.h"
+#include "adsdk/api/RecommendType.h"
 
 namespace VelomarkAds {
 

@@ -1,4 +1,4 @@
-#include "adsdk/core/MobileUtils.h"
+#include "adsdk/api/MobileUtils.h"
 
 #include <charconv>
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "adsdk/config/AdFormat.h"
+#include "adsdk/api/AdFormat.h"
 
 namespace VelomarkAds {
 

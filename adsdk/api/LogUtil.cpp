@@ -1,4 +1,4 @@
-#include "adsdk/core/LogUtil.h"
+#include "adsdk/api/LogUtil.h"
 
 #include "engine/core/Debug.h"
 
