@@ -1,5 +1,5 @@
 # Front door of the project: every target installs what it needs first (fast when present).
-.PHONY: deps configure build run test sanitize tsan bench soak fuzz clean
+.PHONY: deps configure build run test sanitize tsan bench soak fuzz report clean
 
 JOBS ?= $(shell nproc)
 RUN_ARGS ?=
@@ -66,6 +66,16 @@ bench: deps
 # (scripts/soak.sh; SOAK_LEVELS=N plays longer, default 96 = every level twice).
 soak: build
 	@bash scripts/soak.sh
+
+# A small simulated population (24 players, up to 8 levels a launch) and its report page.
+REPORT_PLAYERS ?= 24
+REPORT_LEVELS ?= 8
+report: build
+	@rm -rf build/report/population
+	@/usr/bin/python3 tools/report/population.py --players $(REPORT_PLAYERS) --levels $(REPORT_LEVELS) \
+		--jobs $(JOBS) --out build/report/population
+	@/usr/bin/python3 tools/report/report.py build/report/population -o build/report/index.html \
+		--pictures build/report/pictures
 
 clean:
 	rm -rf build build-debug build-release build-asan build-tsan build-fuzz

@@ -13,6 +13,8 @@ packages=(
   libstb-dev fonts-dejavu-core fonts-wqy-microhei
   libgtest-dev libgmock-dev googletest libbenchmark-dev libboost-dev
   python3 openssl
+  # make report: the population report's plots (Debian's Python) and its browser test.
+  python3-matplotlib chromium
   # make fuzz: clang with libFuzzer's runtime (libclang-rt-14-dev); llvm for llvm-symbolizer,
   # which names the functions in sanitizer and fuzzer stack traces.
   clang libclang-rt-14-dev llvm
