@@ -38,7 +38,8 @@ def picture(fig) -> str:
     return base64.b64encode(buf.getvalue()).decode("ascii")
 
 
-def grouped_bars(ax, categories: list[str], series: dict[str, list[float]], rotate: bool = False):
+def grouped_bars(ax, categories: list[str], series: dict[str, list[float]], rotate: bool = False,
+                 legend: bool = True):
     n = max(1, len(series))
     width = 0.8 / n
     for k, (name, values) in enumerate(series.items()):
@@ -46,7 +47,7 @@ def grouped_bars(ax, categories: list[str], series: dict[str, list[float]], rota
         ax.bar(xs, values, width, label=name, color=COLOURS[k % len(COLOURS)])
     ax.set_xticks(range(len(categories)))
     ax.set_xticklabels(categories, rotation=30 if rotate else 0, ha="right" if rotate else "center")
-    if n > 1 or len(series) > 1:
+    if legend and n > 1:
         ax.legend(frameon=False)
 
 
@@ -81,8 +82,12 @@ def ad_funnel(groups):
     for ax, fm in zip(axes[0], formats):
         steps = AD_STEPS if fm not in ("banner", "promotion") else ["network impressions", "network clicks"]
         grouped_bars(ax, steps, {g: [f["ad_funnel"].get(fm, {}).get(s, 0) for s in steps]
-                                 for g, f in groups.items()}, rotate=True)
+                                 for g, f in groups.items()}, rotate=True, legend=False)
         ax.set_title(fm)
+    if len(groups) > 1:
+        handles, labels = axes[0][0].get_legend_handles_labels()
+        fig.legend(handles, labels, loc="upper center", ncol=len(groups), frameon=False,
+                   bbox_to_anchor=(0.5, 1.08))
     return picture(fig)
 
 
