@@ -259,6 +259,7 @@ def compute(players: list[Player]) -> dict:
     funnel: dict[str, Counter] = defaultdict(Counter)
     placements: dict[tuple[str, str], Counter] = defaultdict(Counter)
     impressions_by_format: Counter = Counter()
+    refusals: Counter = Counter()  # interstitials the pacing policy refused, by reason
     for p in players:
         for e in p.events:
             if e.name == "广告机会" and e.key in CHANCE_ACTION:
@@ -279,6 +280,8 @@ def compute(players: list[Player]) -> dict:
                     placements[(fmt, placement)][step] += 1
             elif e.name == "ADSDK_广告位_显示":
                 impressions_by_format[format_of_type(e.key)] += 1
+            elif e.name == "ADSDK_广告位" and e.key == "全屏广告不展示原因":
+                refusals[str(e.value)] += 1
             elif e.name == "ADSDK_广告位_点击":
                 funnel[format_of_type(e.key)]["network clicks"] += 1
     for fmt, n in impressions_by_format.items():
@@ -286,6 +289,7 @@ def compute(players: list[Player]) -> dict:
     fig["ad_funnel"] = {f: dict(funnel[f]) for f in FORMATS if funnel[f]}
     fig["placements"] = {f"{fmt} / {pl}": dict(c) for (fmt, pl), c in sorted(placements.items())}
     fig["impressions"] = sum(impressions_by_format.values())
+    fig["refusals"] = dict(refusals.most_common())
 
     # Fill per ad unit and waterfall position.
     units: dict[str, Counter] = defaultdict(Counter)

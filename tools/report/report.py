@@ -284,6 +284,9 @@ def render(groups: dict[str, dict], sources: dict[str, list[str]], pictures: Pat
         parts.append(f"<img alt='{html.escape(title)}' src='data:image/png;base64,{png}'>")
         if key == "ads":
             parts.append(placement_table(groups))
+            parts.append("<p class='note'>Interstitials the pacing policy refused (counted as not ready above):</p>")
+            parts.append(table([[g, reason, n] for g, f in groups.items() for reason, n in f["refusals"].items()],
+                               ["group", "reason", "refusals"]))
         if key == "fill":
             parts.append(unit_table(groups))
         parts.append("</section>")

@@ -48,6 +48,7 @@ PLAYER_A = [
     ev(30, "复活界面", "点击", "nothanks"),
     ev(30, "游戏界面", "结束", ""),
     ev(30, "广告机会", "全屏机会", "主_放弃复活"),
+    ev(30, "ADSDK_广告位", "全屏广告不展示原因", "小于两个全屏时间间隔30"),
     ev(30, "ADSDK_广告位_FULL", "调用显示", "主_放弃复活"),
     ev(30, "ADSDK_广告位_FULL", "广告没有准备好", "主_放弃复活"),
     ev(31, "开局数"),
@@ -117,6 +118,7 @@ class FiguresTest(Fixture):
                          {"chances": 3, "show calls": 3, "ready": 2, "not ready": 1, "impressions": 2,
                           "clicks": 1, "network impressions": 2})
         self.assertEqual(f["placements"]["interstitial / 主_游戏结束"]["impressions"], 2)
+        self.assertEqual(f["refusals"], {"小于两个全屏时间间隔30": 1})
         self.assertEqual(f["placements"]["rewarded / 游戏界面复活激励视频"]["impressions"], 1)
         self.assertEqual(f["units"]["unit/full/1"], {"format": "interstitial", "position": 1, "requests": 1,
                                                      "successes": 1, "failures": 0, "fill rate": 1.0,
