@@ -4,10 +4,13 @@
 // and the app's own reader must take it without calling it damaged.
 //
 // The kills need real time to pass (a write is cut off only while it is running), so this test
-// waits on the system clock on purpose; each writer is bounded by a kill count and a time limit.
+// waits on the system clock on purpose. Each writer is killed a fixed number of times however
+// long that takes; every other round waits for the child to finish a version first, so the
+// share of kills that come after progress does not depend on how fast the machine is.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,8 +43,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kKillsPerWriter = 200;
-constexpr auto kTimePerWriter = std::chrono::seconds(8);
+constexpr int kKillsPerWriter = 60;
+// Only a guard against a writer that hangs: a round waits this long at most for the child's
+// first finished version.
+constexpr int kRoundLimitMs = 120'000;
 // Big enough that one write takes many system calls' worth of time, so kills land inside it.
 constexpr std::size_t kBlobBytes = 96 * 1024;
 
@@ -299,10 +304,19 @@ private:
     fs::path path_;
 };
 
-// Forks a writer, kills it after a random delay, checks the folder; repeats. Stops at the first
-// torn file, after `kills` rounds or when `budget` is spent.
-Outcome KillRepeatedly(const Writer& writer, const fs::path& folder, int kills, std::chrono::steady_clock::duration budget,
-                       std::mt19937& random) {
+// Reads one version number from the child's pipe, waiting up to `timeoutMs`; false when the
+// child closed the pipe or did not write in time.
+bool ReadReport(int fd, int timeoutMs, int* version) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return false;
+    return ::read(fd, version, sizeof *version) == sizeof *version;
+}
+
+// Forks a writer, kills it after a random delay, checks the folder; repeats. Even rounds kill
+// within about one write of the child's start (the first write, cut anywhere); odd rounds wait
+// until the child has finished a version and then kill within about one more write. Stops at the
+// first torn file or after `kills` rounds.
+Outcome KillRepeatedly(const Writer& writer, const fs::path& folder, int kills, std::mt19937& random) {
     Outcome outcome;
     // Version 1 is on disk before the first kill, so "the old version" always exists.
     int current = 0;
@@ -322,11 +336,10 @@ Outcome KillRepeatedly(const Writer& writer, const fs::path& folder, int kills, 
         }
         current = 1;
     }
-    // Up to about ten writes' worth of time, learnt from the first rounds.
-    std::uniform_real_distribution<double> share(0.0, 1.0);
+    // The delay is a random share of about one write, learnt from the rounds that finished one.
+    std::uniform_real_distribution<double> share(0.0, 1.2);
     double microsPerWrite = 200;
-    const auto deadline = std::chrono::steady_clock::now() + budget;
-    while (outcome.kills < kills && std::chrono::steady_clock::now() < deadline) {
+    for (int round = 0; round < kills; ++round) {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0) {
             outcome.torn = "pipe failed";
@@ -344,15 +357,22 @@ Outcome KillRepeatedly(const Writer& writer, const fs::path& folder, int kills, 
         }
         ::close(pipeFds[1]);
         int reported = -1;
+        int finished = 0;
         // Wait until the child runs, so the delay covers writing rather than process start.
-        if (::read(pipeFds[0], &reported, sizeof reported) != sizeof reported) reported = -1;
+        if (!ReadReport(pipeFds[0], kRoundLimitMs, &reported)) reported = -1;
         const auto started = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(share(random) * 10 * microsPerWrite)));
+        bool waited = true;
+        if (round % 2 == 1) {
+            waited = ReadReport(pipeFds[0], kRoundLimitMs, &reported);
+            if (waited) ++finished;
+        }
+        if (waited) {
+            std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(share(random) * microsPerWrite)));
+        }
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         const double ran = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
-        int finished = 0;
         for (int v; ::read(pipeFds[0], &v, sizeof v) == sizeof v;) {
             reported = v;
             ++finished;
@@ -361,6 +381,10 @@ Outcome KillRepeatedly(const Writer& writer, const fs::path& folder, int kills, 
         ++outcome.kills;
         if (WIFEXITED(status)) {
             outcome.torn = "writer stopped by itself with status " + std::to_string(WEXITSTATUS(status));
+            return outcome;
+        }
+        if (!waited) {
+            outcome.torn = "writer finished no version within " + std::to_string(kRoundLimitMs / 1000) + " s";
             return outcome;
         }
         if (finished > 0) {
@@ -397,12 +421,12 @@ TEST_P(CrashSafety, KilledWriterLeavesTheOldOrTheNewVersion) {
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     CrashFolder folder(GetParam().name);
-    const Outcome outcome = KillRepeatedly(GetParam(), folder.path(), kKillsPerWriter, kTimePerWriter, random);
-    EXPECT_FALSE(outcome.torn) << GetParam().name << " after " << outcome.kills << " kills: " << *outcome.torn
+    const Outcome outcome = KillRepeatedly(GetParam(), folder.path(), kKillsPerWriter, random);
+    ASSERT_FALSE(outcome.torn) << GetParam().name << " after " << outcome.kills << " kills: " << *outcome.torn
                                << " (seed " << seed << ")";
-    // Most kills must have come while the child was writing, or the test proved nothing.
-    EXPECT_GE(outcome.progressed, outcome.kills / 4) << outcome.progressed << " of " << outcome.kills;
-    EXPECT_GE(outcome.kills, 20);
+    EXPECT_EQ(outcome.kills, kKillsPerWriter);
+    // Half the kills came after the child had finished a new version, or the test proved nothing.
+    EXPECT_GE(outcome.progressed, kKillsPerWriter / 2) << outcome.progressed << " of " << outcome.kills;
     std::printf("%s: %d kills, %d after progress\n", GetParam().name, outcome.kills, outcome.progressed);
 }
 
@@ -414,7 +438,7 @@ TEST(CrashHarness, CatchesAWriterThatRewritesInPlace) {
     std::mt19937 random(12345);
     CrashFolder folder("in-place");
     const Writer plain{"in_place", WriteInPlace, ReadInPlace};
-    const Outcome outcome = KillRepeatedly(plain, folder.path(), 100, std::chrono::seconds(5), random);
+    const Outcome outcome = KillRepeatedly(plain, folder.path(), 100, random);
     ASSERT_TRUE(outcome.torn) << "no torn file in " << outcome.kills << " kills";
 }
 

@@ -90,8 +90,10 @@ protected:
         server.reset();
         fs::remove_all(dataDir);
     }
-    void RunUntil(const std::function<bool()>& done, int frames = 600) {
-        for (int i = 0; i < frames && !done(); ++i) {
+    // Frames until `done`; real time is capped only against a hang (a loaded machine may be slow).
+    void RunUntil(const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + 60s;
+        while (!done() && std::chrono::steady_clock::now() < limit) {
             WebRequest::WaitForFinished(20ms);
             Engine::Tick(1.0 / 60);
         }

@@ -116,8 +116,10 @@ protected:
     void MarkCached(const Bean& bean) {
         for (const std::string* url : {&bean.fullPic, &bean.icon, &bean.customPic}) ad->mCacheImg[*url] = "cached";
     }
-    void RunUntil(const std::function<bool()>& done, int frames = 300) {
-        for (int i = 0; i < frames && !done(); ++i) {
+    // Frames until `done`; real time is capped only against a hang (a loaded machine may be slow).
+    void RunUntil(const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + 60s;
+        while (!done() && std::chrono::steady_clock::now() < limit) {
             WebRequest::WaitForFinished(20ms);
             Engine::Tick(1.0 / 60);
         }

@@ -157,7 +157,7 @@ TEST_F(DelayBehaviourTest, WebRequestRoutineStartsOnlyWhenStartedAndHandsOverThe
 
     delayer->StartCoroutine(std::move(routine));
     for (int i = 0; i < 100 && body.empty(); ++i) {
-        WebRequest::WaitAndPump(std::chrono::milliseconds(50));
+        WebRequest::WaitAndPump(std::chrono::milliseconds(2000));
         Frames(1);
     }
     EXPECT_EQ(body, "payload");
@@ -171,7 +171,7 @@ TEST_F(DelayBehaviourTest, WebRequestRoutineStartsOnlyWhenStartedAndHandsOverThe
                                                          error = done.error();
                                                      }));
     for (int i = 0; i < 100 && !called; ++i) {
-        WebRequest::WaitAndPump(std::chrono::milliseconds(50));
+        WebRequest::WaitAndPump(std::chrono::milliseconds(2000));
         Frames(1);
     }
     EXPECT_TRUE(called);

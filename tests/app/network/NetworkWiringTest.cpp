@@ -125,7 +125,7 @@ TEST_F(NetworkWiringTest, ServicesReachTheDevBackendAndThePushSpool) {
         remote.ActivateAsync([&](bool) { activated = true; });
     });
     for (int i = 0; i < 500 && !activated; ++i) {
-        WebRequest::WaitForFinished(20ms);
+        if (WebRequest::pendingCount() > 0) WebRequest::WaitForFinished(2s);  // a loaded machine may be slow
         Engine::Tick(1.0 / 60);
     }
     ASSERT_TRUE(fetched);
@@ -136,7 +136,7 @@ TEST_F(NetworkWiringTest, ServicesReachTheDevBackendAndThePushSpool) {
           R"({"from":"devserver","message_type":"data","message_id":"m-1","data":{"k":"v"}})");
     std::unique_lock lock(mutex);
     // The spool thread polls every 0.5 s; the wait ends as soon as it has delivered.
-    EXPECT_TRUE(arrived.wait_for(lock, 10s, [&] { return !messages.empty(); }));
+    EXPECT_TRUE(arrived.wait_for(lock, 60s, [&] { return !messages.empty(); }));
     EXPECT_EQ(messages, std::vector<std::string>{"m-1"});
     lock.unlock();
     server.Stop();
@@ -150,7 +150,7 @@ TEST_F(NetworkWiringTest, WithTheBackendDownRequestsFailAndNothingElseHappens) {
     bool done = false;
     remote.FetchAsync(0s, [&](RemoteConfig::TaskStatus) { done = true; });
     for (int i = 0; i < 500 && !done; ++i) {
-        WebRequest::WaitForFinished(20ms);
+        if (WebRequest::pendingCount() > 0) WebRequest::WaitForFinished(2s);  // a loaded machine may be slow
         Engine::Tick(1.0 / 60);
     }
     EXPECT_TRUE(done);
@@ -167,7 +167,10 @@ TEST(DevServerThreads, FinishedConnectionThreadsAreReaped) {
     for (int i = 0; i < 40; ++i) {
         auto request = WebRequest::Get(url);
         request->SendWebRequest();
-        for (int f = 0; f < 500 && !request->isDone(); ++f) WebRequest::WaitForFinished(50ms), Engine::Tick(1.0 / 60);
+        for (int f = 0; f < 500 && !request->isDone(); ++f) {
+            if (WebRequest::pendingCount() > 0) WebRequest::WaitForFinished(2s);
+            Engine::Tick(1.0 / 60);
+        }
     }
     // Each accept reaps what has finished before it: at most the last connection or two remain.
     EXPECT_LE(server.KeptThreads(), 2u);

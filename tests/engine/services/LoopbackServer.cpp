@@ -103,6 +103,11 @@ bool LoopbackServer::WaitForPeerGone(int timeoutMs) {
     return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return peerGone_; });
 }
 
+bool LoopbackServer::WaitForRequests(int count, int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return requests_ >= count; });
+}
+
 void LoopbackServer::AcceptLoop() {
     while (!stop_) {
         pollfd p{listenFd_, POLLIN, 0};
@@ -115,7 +120,8 @@ void LoopbackServer::AcceptLoop() {
 }
 
 void LoopbackServer::Serve(int fd) {
-    timeval timeout{2, 0};
+    // Only guards against a client that never sends; a starved client on a loaded machine may be slow.
+    timeval timeout{30, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     SSL* ssl = nullptr;
     if (sslContext_ != nullptr) {
@@ -139,6 +145,11 @@ void LoopbackServer::Serve(int fd) {
     const std::size_t start = request.find(' ');
     const std::size_t end = start == std::string::npos ? start : request.find(' ', start + 1);
     if (end != std::string::npos) {
+        {
+            std::lock_guard lock(mutex_);
+            ++requests_;
+        }
+        cv_.notify_all();
         Connection conn{this, fd, ssl};
         handler_(conn, request.substr(start + 1, end - start - 1));
     }

@@ -35,6 +35,8 @@ public:
 
     // True once a handler's Connection::WaitForPeerClose saw the client go away.
     bool WaitForPeerGone(int timeoutMs);
+    // True once `count` requests have reached the handler (it may still be running).
+    bool WaitForRequests(int count, int timeoutMs);
     // Wakes handlers blocked in WaitStop (the server is stopping or the test is done).
     bool stopping() const { return stop_; }
 
@@ -66,4 +68,5 @@ private:
     std::condition_variable cv_;
     std::vector<std::thread> workers_;
     bool peerGone_ = false;
+    int requests_ = 0;
 };

@@ -31,7 +31,7 @@ void Handle(LoopbackServer::Connection& conn, const std::string& path) {
     } else if (path == "/missing") {
         conn.Respond(404, "Not Found", "no such page");
     } else if (path == "/slow") {
-        conn.Pause(3000);
+        conn.Pause(60000);  // far past any time-out a test sets; ends early when the server stops
         conn.Respond(200, "OK", "late");
     } else if (path == "/hang") {
         conn.WaitForPeerClose();
@@ -62,15 +62,16 @@ void Handle(LoopbackServer::Connection& conn, const std::string& path) {
 
 // Pumps until the request is done; a generous cap only guards against a hung test.
 void Drive(WebRequest& request) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (!request.isDone() && std::chrono::steady_clock::now() < deadline) {
         WebRequest::WaitAndPump(std::chrono::milliseconds(100));
     }
     ASSERT_TRUE(request.isDone()) << request.url();
 }
 
+// The default time-out only guards against a hang: a loaded sanitizer build may take seconds.
 std::unique_ptr<WebRequest> Fetch(const std::string& url, std::chrono::milliseconds timeout =
-                                                               std::chrono::milliseconds(2000)) {
+                                                               std::chrono::milliseconds(60000)) {
     auto request = WebRequest::Get(url);
     request->SetTimeout(timeout);
     request->SetMaxBodyBytes(kSmallLimit);
@@ -146,11 +147,11 @@ TEST_F(WebRequestHttp, NothingIsVisibleBeforeThePump) {
 TEST_F(WebRequestHttp, DestroyingARequestAbortsItsTransfer) {
     auto request = WebRequest::Get(server.url("/hang"));
     request->SendWebRequest();
-    // Let the worker connect before the request goes away.
-    for (int i = 0; i < 5; ++i) WebRequest::WaitAndPump(std::chrono::milliseconds(20));
+    // Let the worker connect and send before the request goes away.
+    ASSERT_TRUE(server.WaitForRequests(1, 60000));
     request.reset();
-    EXPECT_TRUE(server.WaitForPeerGone(5000));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    EXPECT_TRUE(server.WaitForPeerGone(60000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (WebRequest::pendingCount() > 0 && std::chrono::steady_clock::now() < deadline) {
         WebRequest::WaitAndPump(std::chrono::milliseconds(50));
     }
@@ -244,13 +245,13 @@ TEST(WebRequestHttps, SelfSignedServerNeedsItsCaFile) {
 
         auto trusted = WebRequest::Get(server.url("/text"));
         trusted->SetCaFile(server.caFile());
-        trusted->SetTimeout(std::chrono::milliseconds(3000));
+        trusted->SetTimeout(std::chrono::milliseconds(60000));
         trusted->SendWebRequest();
         Drive(*trusted);
         EXPECT_EQ(trusted->result(), Result::Success) << trusted->error();
         EXPECT_EQ(trusted->text(), "hello 你好");
 
-        auto untrusted = Fetch(server.url("/text"), std::chrono::milliseconds(3000));
+        auto untrusted = Fetch(server.url("/text"));
         EXPECT_EQ(untrusted->result(), Result::ConnectionError);
         EXPECT_TRUE(untrusted->text().empty());
         EXPECT_NE(untrusted->error().find("SSL"), std::string::npos) << untrusted->error();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -35,6 +36,7 @@ protected:
 
 TEST_F(SpoolTest, SpoolMessagesReachSubscribersOnTheBackendThread) {
     std::mutex mutex;
+    std::condition_variable arrived;
     std::vector<Message> received;
     std::string token;
     std::thread::id deliveredOn;
@@ -46,6 +48,7 @@ TEST_F(SpoolTest, SpoolMessagesReachSubscribersOnTheBackendThread) {
         std::lock_guard lock(mutex);
         received.push_back(m);
         deliveredOn = std::this_thread::get_id();
+        arrived.notify_all();
     });
     Drop("a", R"({"from":"sender","message_type":"t","message_id":"1","data":{"k":"v"},)"
               R"("notification":{"title":"T","body":"B"},"opened":true})");
@@ -53,12 +56,10 @@ TEST_F(SpoolTest, SpoolMessagesReachSubscribersOnTheBackendThread) {
     Drop("c", "this is no message");
     SpoolBackend backend(folder);
     backend.Start();
-    for (int i = 0; i < 100; ++i) {
-        {
-            std::lock_guard lock(mutex);
-            if (received.size() == 2) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+        // The spool thread polls on its own schedule; a generous cap only guards against a hang.
+        std::unique_lock lock(mutex);
+        arrived.wait_for(lock, std::chrono::seconds(60), [&] { return received.size() >= 2; });
     }
     backend.Stop();
     std::unique_lock lock(mutex);

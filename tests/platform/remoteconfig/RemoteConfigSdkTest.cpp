@@ -43,7 +43,7 @@ protected:
         std::optional<TaskStatus> result;
         sdk().FetchAsync(300s, [&](TaskStatus s) { result = s; });
         for (int i = 0; i < 500 && !result; ++i) {
-            WebRequest::WaitForFinished(20ms);
+            if (WebRequest::pendingCount() > 0) WebRequest::WaitForFinished(2s);  // a loaded machine may be slow
             Engine::Tick(1.0 / 60);
         }
         return result.value_or(TaskStatus::Canceled);

@@ -38,7 +38,7 @@ protected:
     // One real GET over the loopback: status and body.
     std::pair<long, std::string> Get(const std::string& target) {
         auto request = WebRequest::Get(server->baseUrl() + target);
-        request->SetTimeout(5);
+        request->SetTimeout(60);  // only guards against a hang
         request->SendWebRequest();
         while (!request->isDone()) WebRequest::WaitAndPump(std::chrono::milliseconds(100));
         return {request->responseCode(), request->text()};

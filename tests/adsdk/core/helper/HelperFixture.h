@@ -214,7 +214,8 @@ protected:
     // The shipped copy is read through a real (file://) web request: frames without game or
     // clock time pass until it has answered and start-up has completed.
     void CompleteStartup() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // Only a guard against a hang: a sanitizer build on a loaded machine may take seconds.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (helper->mAdMobAd == nullptr && std::chrono::steady_clock::now() < limit) {
             Engine::Tick(0.0);
             std::this_thread::yield();
