@@ -6,6 +6,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "engine/services/Application.h"
+
+std::string AdsProfilePath(const AppOptions& options) {
+    if (!options.adsProfile.empty()) return options.adsProfile;
+    return Application::streamingAssetsPath() + "/ads/sandbox_profile.json";
+}
+
 std::string DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/sinkhole";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/sinkhole";
@@ -78,7 +85,8 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
     cli.add_option("--start-from", options.startFrom, "Start source the Android plug-in reports (e.g. notification)");
     cli.add_option("--external-storage", options.externalStorage,
                    "Folder standing for the shared external storage (developer marker files); default DATA/external");
-    cli.add_option("--ads-profile", options.adsProfile, "Sandbox ad network profile (JSON)")->capture_default_str();
+    cli.add_option("--ads-profile", options.adsProfile,
+                   "Sandbox ad network profile (JSON; default: ads/sandbox_profile.json in the assets folder)");
     cli.add_option("--clock", options.clock, "Wall clock: system or virtual (default: virtual headless, system windowed)")
         ->check(CLI::IsMember({"system", "virtual"}));
     cli.add_option("--revive", options.revive, "With --autoplay: take the revive offer never, always or first")

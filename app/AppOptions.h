@@ -29,7 +29,7 @@ struct AppOptions {
     bool offline = false;          // --offline: the device reports no network
     std::string startFrom;         // --start-from: what the Android plug-in reports as the start source
     std::string externalStorage;   // --external-storage: folder standing for the shared storage (marker files)
-    std::string adsProfile = "assets/ads/sandbox_profile.json";  // --ads-profile: sandbox ad network profile
+    std::string adsProfile;        // --ads-profile: sandbox ad network profile (empty: AdsProfilePath's default)
     std::string clock;             // --clock system|virtual (empty: virtual when headless, system when windowed)
     std::string revive = "first";  // --revive never|always|first: the autoplay player's answer to the revive offer
     double obstacleAfter = -1.0;   // --obstacle-after: with --autoplay, one deliberate obstacle per attempt after this many seconds of play
@@ -38,6 +38,10 @@ struct AppOptions {
 
 // $XDG_DATA_HOME/sinkhole, else ~/.local/share/sinkhole (./sinkhole-data without a home).
 std::string DefaultDataDir();
+
+// The sandbox ad network profile: --ads-profile as given (a relative path is taken from the working
+// folder), else ads/sandbox_profile.json in the packaged-assets folder, wherever the game runs from.
+std::string AdsProfilePath(const AppOptions& options);
 
 // Parses argv into `options`. Returns an exit status when the program should end now (0 after
 // --help, 2 after a bad command line, with the message printed), std::nullopt to go on.

@@ -69,7 +69,7 @@ void WireAndroid(const AppOptions& options) {
 void WireAds(const AppOptions& options, bool headless) {
     SandboxAds::SandboxOptions so;
     so.mode = headless ? SandboxAds::DeliveryMode::Stepped : SandboxAds::DeliveryMode::Threaded;
-    so.profile = SandboxAds::AdProfile::LoadFileOrDefaults(options.adsProfile);
+    so.profile = SandboxAds::AdProfile::LoadFileOrDefaults(AdsProfilePath(options));
     if (options.seed) so.seed = *options.seed;
     if (!headless) so.presenter = std::make_shared<WindowAdPresenter>();
     so.screen.widthPx = Screen::width();

@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "engine/services/Application.h"
 #include "game/levels/ContentLoader.h"
 #include "game/levels/LevelRules.h"
 #include "tools/levels/LevelGenerator.h"
@@ -111,19 +112,22 @@ int Check(const std::string& path, const std::string& itemsPath) {
 int main(int argc, char** argv) {
     CLI::App app{"Generates and checks Sinkhole level files"};
     app.require_subcommand(1);
-    std::string itemsPath = "assets/items/items.json";
+    // Defaults come from the packaged-assets folder wherever the tool runs from; paths given on
+    // the command line are taken as they are (relative ones from the working folder).
+    const std::string assets = Application::streamingAssetsPath();
+    std::string itemsPath = assets + "/items/items.json";
 
     auto* generate = app.add_subcommand("generate", "write the 48 levels, deterministically from a seed");
     std::uint32_t seed = LevelGeneratorOptions{}.seed;
-    std::string out = "assets/levels/levels.json";
+    std::string out = assets + "/levels/levels.json";
     generate->add_option("--seed", seed, "generator seed");
-    generate->add_option("--out", out, "level file to write");
-    generate->add_option("--items", itemsPath, "item database");
+    generate->add_option("--out", out, "level file to write")->capture_default_str();
+    generate->add_option("--items", itemsPath, "item database")->capture_default_str();
 
     auto* check = app.add_subcommand("check", "validate a level file and print per-level counts");
     std::string file;
     check->add_option("FILE", file, "level file")->required();
-    check->add_option("--items", itemsPath, "item database");
+    check->add_option("--items", itemsPath, "item database")->capture_default_str();
 
     try {
         app.parse(argc, argv);

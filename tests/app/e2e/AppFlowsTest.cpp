@@ -134,4 +134,27 @@ TEST(AppFlows, BackKeyAndQuitEndTheRunCleanly) {
     EXPECT_FALSE(r.Pref("settings_current level").empty());
 }
 
+// Run from a folder without assets: the default profile still comes from the assets folder,
+// while a relative --ads-profile is taken from the working folder, as with any other tool.
+TEST(AppFlows, DefaultAssetPathsHoldFromAnyWorkingFolderAndRelativeOptionsStayRelative) {
+    const std::filesystem::path work = e2e::FreshDataDir("elsewhere") / "work";
+    std::filesystem::create_directories(work);
+    std::filesystem::copy_file(std::filesystem::path(SINKHOLE_SOURCE_DIR) / "assets/ads/nofill_profile.json",
+                               work / "mine.json");
+    struct Case {
+        const char* args;
+        bool warned;
+    };
+    for (const Case& c : {Case{"", false}, Case{"--ads-profile mine.json", false},
+                          Case{"--ads-profile ads/nofill_profile.json", true}}) {
+        SCOPED_TRACE(c.args);
+        const GameRun r = e2e::RunGameIn(e2e::FreshDataDir("elsewhere_data"), std::string("--frames 120 ") + c.args, work);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.OutputCount("sandbox profile:"), c.warned ? 1 : 0) << r.output;
+        if (c.warned) {
+            EXPECT_EQ(r.OutputCount("ads/nofill_profile.json: cannot be read"), 1) << r.output;
+        }
+    }
+}
+
 }  // namespace

@@ -35,8 +35,9 @@ struct GameRun {
 std::filesystem::path FreshDataDir(const std::string& name);
 
 // Runs the game on `dataDir` (left as it is, so a test can put files there first) with the
-// extra command-line `args` and reads the results.
-GameRun RunGameIn(const std::filesystem::path& dataDir, const std::string& args);
+// extra command-line `args` and reads the results. `workDir` empty: the repository root.
+GameRun RunGameIn(const std::filesystem::path& dataDir, const std::string& args,
+                  const std::filesystem::path& workDir = {});
 
 // RunGameIn(FreshDataDir(name), args).
 GameRun RunGame(const std::string& name, const std::string& args);
