@@ -81,6 +81,8 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
     cli.add_option("--config-server", options.configServer, "Ad configuration server base address (overrides assets/settings/services.json)");
     cli.add_option("--country-service", options.countryService, "IP-to-country service address (overrides services.json)");
     cli.add_option("--remote-config", options.remoteConfig, "Remote-config document address (overrides services.json)");
+    cli.add_flag("--push-messages", options.pushMessages,
+                 "Receive push messages from the spool folder DATA/push (off unless this or services.json asks)");
     cli.add_flag("--offline", options.offline, "The device reports no network connection");
     cli.add_option("--start-from", options.startFrom, "Start source the Android plug-in reports (e.g. notification)");
     cli.add_option("--external-storage", options.externalStorage,

@@ -18,6 +18,7 @@ struct AppOptions {
     std::string configServer;      // --config-server: base address of the ad configuration server
     std::string countryService;    // --country-service: IP-to-country address
     std::string remoteConfig;      // --remote-config: remote-config document address
+    bool pushMessages = false;     // --push-messages: receive push messages (also push_messages in services.json)
     int levels = -1;               // --levels: with --autoplay, stop after this many completed levels
     int startLevel = 0;            // --start-level: stored as the current level before the run (0: keep)
     std::string screenshot;        // --screenshot: PNG of the last frame (offscreen when headless)

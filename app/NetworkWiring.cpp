@@ -39,6 +39,7 @@ VelomarkAds::ServiceSettings ResolveServiceSettings(const fs::path& settingsFile
     Override(settings.configServer, options.configServer);
     Override(settings.countryService, options.countryService);
     Override(settings.remoteConfig, options.remoteConfig);
+    if (options.pushMessages) settings.pushMessages = true;
     if (!settings.caFile.empty() && fs::path(settings.caFile).is_relative()) {
         settings.caFile = (fs::path(Application::streamingAssetsPath()) / settings.caFile).string();
     }
@@ -62,15 +63,18 @@ void WireNetworkServices(const VelomarkAds::ServiceSettings& settings, const fs:
     if (!settings.caFile.empty()) remote.SetCaFile(settings.caFile);
 
     StopNetworkServices();
-    VelomarkAds::FireCloudMsg::Instance().InitializeCloudMsg();
-    Spool() = std::make_unique<Push::SpoolBackend>(dataDir / "push");
-    Spool()->Start();
-    Engine::AddShutdownHook([] { StopNetworkServices(); });  // idempotent, so a second wiring is harmless
+    const std::string spoolFolder = (dataDir / "push").string();
+    if (settings.pushMessages) {
+        VelomarkAds::FireCloudMsg::Instance().InitializeCloudMsg();
+        Spool() = std::make_unique<Push::SpoolBackend>(dataDir / "push");
+        Spool()->Start();
+        Engine::AddShutdownHook([] { StopNetworkServices(); });  // idempotent, so a second wiring is harmless
+    }
     std::printf("sinkhole: network: config server %s, country %s, remote config %s, push spool %s\n",
                 settings.configServer.empty() ? "(none)" : settings.configServer.c_str(),
                 settings.countryService.empty() ? "(none)" : settings.countryService.c_str(),
                 settings.remoteConfig.empty() ? "(none)" : settings.remoteConfig.c_str(),
-                (dataDir / "push").string().c_str());
+                settings.pushMessages ? spoolFolder.c_str() : "(off)");
     std::fflush(stdout);
 }
 
@@ -83,3 +87,5 @@ void StopNetworkServices() {
     if (Spool()) Spool()->Stop();
     Spool().reset();
 }
+
+bool PushMessagesRunning() { return Spool() != nullptr; }

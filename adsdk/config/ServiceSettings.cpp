@@ -32,6 +32,10 @@ std::optional<ServiceSettings> ServiceSettings::Load(const std::filesystem::path
         if (!it->is_string()) return fail(std::string("\"") + key.name + "\" must be a string");
         settings.*key.field = it->get<std::string>();
     }
+    if (auto it = doc.find("push_messages"); it != doc.end() && !it->is_null()) {
+        if (!it->is_boolean()) return fail("\"push_messages\" must be true or false");
+        settings.pushMessages = it->get<bool>();
+    }
     return settings;
 }
 

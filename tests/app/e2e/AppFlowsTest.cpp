@@ -33,6 +33,8 @@ TEST(AppFlows, LevelsWonWithInterstitialsAtTheMainPoint) {
     EXPECT_TRUE(firstSecondaryAsk < 0 || firstSecondaryAsk > r.IndexOf(kMainWinChance));
     EXPECT_EQ(r.Pref("settings_current level"), "4");
     EXPECT_GE(std::stoi(r.Pref("full_ad_impression")), 1);
+    // Push messages are off unless asked for: no registration token is reported.
+    EXPECT_EQ(r.Count({"FireBase通知", "Token", "注册成功"}), 0);
 }
 
 TEST(AppFlows, MissedMainInterstitialIsMadeUpAtTheNextSecondaryPoint) {

@@ -137,7 +137,7 @@ TEST(NetworkRun, TheGameFollowsTheDevBackend) {
     // (within the hour of the new answer). The frame limit only guards against a stuck run.
     const GameRun r = e2e::RunGameIn(
         data, "--clock virtual --config-server " + url + " --country-service " + url + "/country --remote-config " + url +
-                  "/remote_config --ads-profile assets/ads/nofill_profile.json --max-seconds 700 --frames 200000");
+                  "/remote_config --push-messages --ads-profile assets/ads/nofill_profile.json --max-seconds 700 --frames 200000");
     ASSERT_EQ(r.status, 0) << r.output;
     ASSERT_EQ(r.OutputCount("(game-time limit)"), 1) << r.output;
 
@@ -179,7 +179,9 @@ TEST(NetworkRun, TheGameFollowsTheDevBackend) {
     // The remote document was fetched and activated.
     EXPECT_GE(r.OutputCount("FireRemoteConfig :Remote data loaded and ready"), 1) << r.output;
 
-    // The spooled message reached the subscriber, which reported it, and left the spool.
+    // Push messages were switched on: the token was reported, the spooled message reached the
+    // subscriber, which reported it, and left the spool.
+    EXPECT_EQ(r.Count({"FireBase通知", "Token", "注册成功"}), 1);
     EXPECT_EQ(r.Count({"数据类型没有打开", "通知ID", "m-net-1"}), 1);
     EXPECT_FALSE(fs::exists(data / "push" / "m-net-1.json"));
 }

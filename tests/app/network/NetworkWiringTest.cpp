@@ -94,6 +94,40 @@ TEST_F(NetworkWiringTest, ABrokenSettingsFileLeavesOnlyTheCommandLine) {
     }
 }
 
+// Push messages are off unless the settings file or --push-messages turns them on; off, no
+// spool runs (no token event, no message read).
+TEST_F(NetworkWiringTest, PushMessagesRunOnlyWhenTheSettingsOrTheOptionAskForThem) {
+    struct Case {
+        const char* file;  // services.json content; nullptr: no file
+        bool option;
+        bool want;
+    } cases[] = {
+        {nullptr, false, false},
+        {R"({"config_server":"http://x"})", false, false},
+        {R"({"push_messages":false})", false, false},
+        {R"({"push_messages":true})", false, true},
+        {R"({"push_messages":false})", true, true},
+        {nullptr, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file ? c.file : "(no file)") + (c.option ? " --push-messages" : ""));
+        const fs::path file = dir / "services.json";
+        fs::remove(file);
+        if (c.file) Write(file, c.file);
+        AppOptions options;
+        options.pushMessages = c.option;
+        const VelomarkAds::ServiceSettings settings = ResolveServiceSettings(file, options);
+        EXPECT_EQ(settings.pushMessages, c.want);
+        WireNetworkServices(settings, dir / "data");
+        EXPECT_EQ(PushMessagesRunning(), c.want);
+        StopNetworkServices();
+    }
+    // A wrong type is refused, not read as off.
+    std::string error;
+    EXPECT_FALSE(VelomarkAds::ServiceSettings::Load(Write(dir / "typo.json", R"({"push_messages":"yes"})"), &error));
+    EXPECT_NE(error.find("push_messages"), std::string::npos) << error;
+}
+
 // The wiring against the dev backend: the worker and the remote config point at it, the
 // remote value arrives, and a message dropped into the push spool reaches a subscriber.
 TEST_F(NetworkWiringTest, ServicesReachTheDevBackendAndThePushSpool) {
@@ -105,6 +139,7 @@ TEST_F(NetworkWiringTest, ServicesReachTheDevBackendAndThePushSpool) {
     settings.configServer = server.baseUrl();
     settings.countryService = server.baseUrl() + "/country";
     settings.remoteConfig = server.baseUrl() + "/remote_config";
+    settings.pushMessages = true;
 
     std::mutex mutex;
     std::condition_variable arrived;
