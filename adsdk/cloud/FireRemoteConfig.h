@@ -27,7 +27,9 @@ public:
 
     // The remote value read as T, or the local default while the SDK knows no value for the key.
     // bool, int64, int32, double, float and string are read directly; any other T is read from
-    // the value's JSON text by T::FromJson(text, T&) (T{} when that fails).
+    // the value's JSON text by T::FromJson(text, T&) (T{} when that fails). A local default is
+    // read from the text the SDK would hold for it, so a read gives the same answer before and
+    // after the defaults reach the SDK ("2.5", "true").
     template <class T>
     T GetRemoteConfigValue(const std::string& key) const;
 
@@ -40,40 +42,20 @@ public:
 
 private:
     void FetchRemoteConfig();
-    template <class T>
-    static T FromBoxed(const Boxed& value);
 
     bool mIsInit = false;
     bool mInitSuccessFlag = false;
 };
 
 template <class T>
-T FireRemoteConfig::FromBoxed(const Boxed& value) {
-    return std::visit(
-        [](const auto& v) -> T {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::string>) {
-                if constexpr (std::is_same_v<V, std::string>) return v;
-                else if constexpr (std::is_same_v<V, bool>) return v ? "True" : "False";
-                else return std::to_string(v);
-            } else if constexpr (std::is_arithmetic_v<T>) {
-                if constexpr (std::is_arithmetic_v<V>) return static_cast<T>(v);
-                else return T{};
-            } else {
-                return T{};
-            }
-        },
-        value);
-}
-
-template <class T>
 T FireRemoteConfig::GetRemoteConfigValue(const std::string& key) const {
-    const RemoteConfig::ConfigValue value = RemoteConfig::RemoteConfigSdk::DefaultInstance().GetValue(key);
+    RemoteConfig::ConfigValue value = RemoteConfig::RemoteConfigSdk::DefaultInstance().GetValue(key);
     auto local = mDefaultDictionary.find(key);
-    const bool useLocal = local != mDefaultDictionary.end() && value.Source() == RemoteConfig::ValueSource::StaticValue;
+    if (local != mDefaultDictionary.end() && value.Source() == RemoteConfig::ValueSource::StaticValue) {
+        value = RemoteConfig::ConfigValue(RemoteConfig::DefaultText(local->second), RemoteConfig::ValueSource::DefaultValue);
+    }
     if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::int32_t> ||
                   std::is_same_v<T, double> || std::is_same_v<T, float> || std::is_same_v<T, std::string>) {
-        if (useLocal) return FromBoxed<T>(local->second);
         if constexpr (std::is_same_v<T, bool>) return value.BooleanValue();
         else if constexpr (std::is_same_v<T, std::int64_t>) return value.LongValue();
         else if constexpr (std::is_same_v<T, std::int32_t>) return static_cast<std::int32_t>(value.LongValue());
@@ -81,15 +63,8 @@ T FireRemoteConfig::GetRemoteConfigValue(const std::string& key) const {
         else if constexpr (std::is_same_v<T, float>) return static_cast<float>(value.DoubleValue());
         else return value.StringValue();
     } else {
-        // Only a string default gives text; any other default reads as no text.
-        std::string text;
-        if (useLocal) {
-            if (const auto* s = std::get_if<std::string>(&local->second)) text = *s;
-        } else {
-            text = value.StringValue();
-        }
         T result{};
-        if (!T::FromJson(text, result)) result = T{};
+        if (!T::FromJson(value.StringValue(), result)) result = T{};
         return result;
     }
 }

@@ -21,17 +21,6 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::string DefaultText(const DefaultValue& value) {
-    return std::visit(
-        [](const auto& v) -> std::string {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::string>) return v;
-            else if constexpr (std::is_same_v<T, bool>) return v ? "true" : "false";
-            else return nlohmann::json(v).dump();
-        },
-        value);
-}
-
 // Completions and fetches waiting for the next frame; polled before Update.
 class Dispatcher final : public EngineSystem {
 public:
@@ -65,6 +54,17 @@ Dispatcher& TheDispatcher() {
 }
 
 }  // namespace
+
+std::string DefaultText(const DefaultValue& value) {
+    return std::visit(
+        [](const auto& v) -> std::string {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::string>) return v;
+            else if constexpr (std::is_same_v<T, bool>) return v ? "true" : "false";
+            else return nlohmann::json(v).dump();
+        },
+        value);
+}
 
 bool ConfigValue::BooleanValue() const {
     const std::string t = Lower(text_);

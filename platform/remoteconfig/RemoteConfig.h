@@ -24,6 +24,10 @@ enum class TaskStatus { RanToCompletion, Faulted, Canceled };
 
 using DefaultValue = std::variant<std::int32_t, float, std::int64_t, double, bool, std::string>;
 
+// The text the service holds for a default: numbers in their shortest form ("2.5"), booleans as
+// "true" / "false", texts as they are.
+std::string DefaultText(const DefaultValue& value);
+
 // One value: the text as the service holds it, read in several ways.
 class ConfigValue {
 public:
