@@ -43,10 +43,17 @@ void PrivacyControl::ApplyStartOptions() {
     std::filesystem::path file = settingsFile.empty() ? PrivacySettings::DefaultFile() : settingsFile;
     std::optional<PrivacySettings> settings = PrivacySettings::Load(file, &error);
     if (!settings) {
-        // The game still starts: no test devices, and the document links open nothing.
-        Debug::LogError("privacy settings not read ({}); starting without test devices and document addresses", error);
+        // The game still starts: no test devices, and the links open the built-in documents.
+        Debug::LogWarning("privacy settings not read ({}); starting without test devices, the document links open "
+                          "the built-in addresses",
+                          error);
         settings = PrivacySettings{};
+    } else if (settings->termsUrl.empty() || settings->privacyPolicyUrl.empty()) {
+        Debug::LogWarning("privacy settings {}: a document address is missing; its link opens the built-in address",
+                          file.string());
     }
+    if (settings->termsUrl.empty()) settings->termsUrl = PrivacySettings::kBuiltInTermsUrl;
+    if (settings->privacyPolicyUrl.empty()) settings->privacyPolicyUrl = PrivacySettings::kBuiltInPrivacyPolicyUrl;
     for (const std::string& id : settings->admobTestDevices) AdAppHelper::AddTestDevice(AdNetwork::Admob, id);
     AdAppHelper::AddTestDevice(AdNetwork::Admob, "SIMULATOR");
     for (const std::string& id : settings->facebookTestDevices) AdAppHelper::AddTestDevice(AdNetwork::Facebook, id);

@@ -10,6 +10,10 @@ namespace VelomarkAds {
 // The start-up scene's settings (assets/settings/privacy.json): the two document addresses and
 // the test devices registered with the ads networks.
 struct PrivacySettings {
+    // The studio's documents: what the links open when the settings do not say.
+    static constexpr const char* kBuiltInPrivacyPolicyUrl = "https://www.velomark.com/sinkhole/privacy-policy.html";
+    static constexpr const char* kBuiltInTermsUrl = "https://www.velomark.com/sinkhole/terms-of-service.html";
+
     std::string privacyPolicyUrl;
     std::string termsUrl;
     std::vector<std::string> admobTestDevices;     // 32 upper-case hexadecimal digits each
