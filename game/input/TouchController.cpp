@@ -38,6 +38,7 @@ void TouchController::Start() { holeTransform = HoleBehabiour::Transform(); }
 void TouchController::Activate() {
     if (!instance) return;
     instance->isTouchActive = true;
+    instance->anchorPending = true;
     instance->stageOffsetZ =
         GameController::CurrentState() != LevelState::First ? LevelLayout::SecondStageZ : 0.0f;
 }
@@ -55,9 +56,10 @@ Vector3 TouchController::DragTarget(Vector3 target, Vector3 pixels) const {
 
 void TouchController::Steer(Vector3 pointer, bool wentDown, bool held) {
     if (!isTouchActive || !holeTransform) return;
-    if (wentDown) {
+    if (wentDown || anchorPending) {
         prevPosition = pointer;
         targetPosition = holeTransform->position();
+        anchorPending = false;
     }
     if (!held) return;
     targetPosition = DragTarget(targetPosition, pointer - prevPosition);

@@ -27,6 +27,9 @@ public:
     Vector3 targetPosition;  // world units
     Transform* holeTransform = nullptr;
     float stageOffsetZ = 0.0f;  // 0 on the first playground, 15.5 on the second
+    // Set by Activate: the next steering frame anchors the drag at the pointer and the hole, as a
+    // press does, so a finger held through the stage transfer or a revive steers from there.
+    bool anchorPending = false;
 
     TouchController();
     ~TouchController() override;

@@ -60,6 +60,27 @@ TEST_F(TouchControllerTest, PressWithoutMovingKeepsTheHoleAndHoldingEasesByThirt
     EXPECT_NEAR(touch->targetPosition.x, 2.75f + 0.51f, 1e-5f);
 }
 
+// A finger held through the stage transfer (or a revive): steering comes back on with the hole
+// somewhere else and the finger elsewhere too. The first steering frame anchors at both, so the
+// hole neither slides toward the old target nor jumps by the finger's travel meanwhile.
+TEST_F(TouchControllerTest, ActivationWhileTheFingerIsHeldReAnchorsAtTheHole) {
+    touch->Steer({100, 100, 0}, true, true);
+    for (int i = 0; i < 3; ++i) touch->Steer({300, 100, 0}, false, true);  // heading for x 4.75
+    TouchController::Deactivate();
+    const Vector3 arrived{2.75f, 0.0f, 17.0f};
+    hole->SetPosition(arrived);
+    touch->Steer({350, 300, 0}, false, true);  // held on, ignored while off
+    TouchController::Activate();
+    touch->stageOffsetZ = 15.5f;
+
+    touch->Steer({350, 300, 0}, false, true);
+    EXPECT_EQ(hole->position(), arrived);
+    EXPECT_EQ(touch->targetPosition, arrived);
+    touch->Steer({450, 300, 0}, false, true);  // +1 unit from the new anchor
+    EXPECT_NEAR(touch->targetPosition.x, 3.75f, 1e-5f);
+    EXPECT_NEAR(touch->targetPosition.z, 17.0f, 1e-5f);
+}
+
 TEST_F(TouchControllerTest, InactiveSteeringIgnoresThePointer) {
     TouchController::Deactivate();
     touch->Steer({0, 0, 0}, true, true);
