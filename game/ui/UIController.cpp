@@ -27,12 +27,15 @@ void UIController::InitLevel(int levelNumber) {
     if (ui->firstStageFillImage) ui->firstStageFillImage->SetFillAmount(0);
     if (ui->secondStageFillImage) ui->secondStageFillImage->SetFillAmount(0);
     if (ui->menuPanel) ui->menuPanel->SetActive(true);
+    ui->menuHiding = false;
     if (ui->gameOverPanel) ui->gameOverPanel->SetActive(false);
     if (ui->levelCompletedPanel) ui->levelCompletedPanel->SetActive(false);
 }
 
 void UIController::HideMenu() {
-    if (instance && instance->menuPanelAnimator) instance->menuPanelAnimator->SetTrigger(instance->hideParameter);
+    if (!instance) return;
+    instance->menuHiding = true;
+    if (instance->menuPanelAnimator) instance->menuPanelAnimator->SetTrigger(instance->hideParameter);
 }
 
 void UIController::UpdateLevelProgress(LevelState stage, float progress) {
@@ -102,8 +105,14 @@ void UIController::OnMenuHiden() {
 }
 
 void UIController::TapToPlayButton() { GameController::OnTapPerformed(); }
-void UIController::FirstLevelButton() { GameController::LoadFirstLevel(); }
-void UIController::PrevLevelButton() { GameController::LoadPrevLevel(); }
-void UIController::NextLevelButton() { GameController::LoadNextLevel(); }
+void UIController::FirstLevelButton() {
+    if (!menuHiding) GameController::LoadFirstLevel();
+}
+void UIController::PrevLevelButton() {
+    if (!menuHiding) GameController::LoadPrevLevel();
+}
+void UIController::NextLevelButton() {
+    if (!menuHiding) GameController::LoadNextLevel();
+}
 void UIController::ChangeColorButton() { GameController::ChangeColorPreset(); }
 void UIController::NextStageButton() { GameController::SkipFirstStage(); }

@@ -37,6 +37,10 @@ public:
     UI::Image* countDownFillImage = nullptr;  // revive countdown ring, 1 -> 0
     UI::Text* countDownText = nullptr;
     int hideParameter = 0;  // id of the animator trigger "Hide", computed on creation
+    // From HideMenu until the next InitLevel: the menu is on its way out (its hide animation,
+    // 0.35 s, then its secondary ad point), so the level buttons on it take no presses; a level
+    // loaded now would lose the next menu, its "开局数" and its ad point.
+    bool menuHiding = false;
 
     UIController();
     ~UIController() override;

@@ -136,6 +136,29 @@ TEST_F(ScreensFlowTest, DeveloperButtonsTakeThePressBeforeThePressArea) {
     EXPECT_TRUE(adPoints.empty());
 }
 
+// Once play has started the menu hides (0.35 s) and then asks for its secondary point; a level
+// button pressed meanwhile must not load another level, or the next menu, its "开局数" and its
+// ad point would be lost.
+TEST_F(ScreensFlowTest, LevelButtonsTakeNoPressWhileTheMenuHides) {
+    for (const char* button : {"FirstLevelButton", "PrevLevelButton", "NextLevelButton"}) {
+        SCOPED_TRACE(button);
+        adPoints.clear();
+        events.clear();
+        LoadWithScreens(6);
+        TapOn("GameCanvas/MenuPanel/TapToPlayButton");
+        ASSERT_FALSE(GameController::WaitingForTap());
+        TapOn((std::string("GameCanvas/MenuPanel/DeveloperButtons/") + button).c_str());
+        Frames(2);
+        EXPECT_EQ(GameController::instance->currentLevel, 6);
+        EXPECT_FALSE(GameController::WaitingForTap());
+        Seconds(0.5);
+        EXPECT_EQ(adPoints, (std::vector<std::string>{"次_游戏SwipeToStart"}));
+        EXPECT_EQ(std::count(events.begin(), events.end(), "开局数//"), 1);
+        AnswerAd(false);
+        EXPECT_FALSE(ui->menuPanel->activeSelf());
+    }
+}
+
 TEST_F(ScreensFlowTest, CountdownLabelsRunFromSixToOneThenDeclineOnce) {
     LoadWithScreens(12);
     ASSERT_FLOAT_EQ(GameController::ReviveCountDownTime(), 5.0f);
