@@ -510,7 +510,6 @@ HoleSettings ParseHoleSettings(std::string_view text, const std::string& fileNam
     r.Float(*root, "triggerCenterY", s.triggerCenterY, "", -10.0f, 10.0f);
     r.Vec3(*root, "gravity", s.gravity, "", false, -100.0f, 100.0f);
     if (const json* o = r.Object(*root, "wallMesh", "")) {
-        r.Float(*o, "radius", s.wallMesh.radius, "wallMesh", 0.05f, 5.0f);
         int segments = s.wallMesh.segments;
         if (r.Int(*o, "segments", segments, "wallMesh", 4, 512)) {
             // The ground generator needs the four axis points on the ring.

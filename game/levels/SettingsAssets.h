@@ -44,11 +44,11 @@ struct HoleSettings {
     float triggerHeight = 3.0f;
     float triggerCenterY = 0.5f;
     Vector3 gravity{0.0f, -9.81f, 0.0f};  // metres per second squared
-    // The hole's wall mesh: a ring of `segments` vertices (a multiple of 4, so the four axis
-    // points exist) of `radius` at y = 0, walls going down to y = -depth.
+    // The hole's wall mesh (drawn at the hole, and the ring the ground's openings are cut to): a
+    // ring of `segments` vertices (a multiple of 4, so the four axis points exist) at y = 0 with
+    // the hole's radius 0.5, walls going down to y = -depth.
     struct WallMesh {
-        float radius = 0.5f;
-        int segments = 32;
+        int segments = 28;
         float depth = 1.5f;
     };
     WallMesh wallMesh;

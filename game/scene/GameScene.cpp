@@ -1,6 +1,9 @@
 #include "game/scene/GameScene.h"
 
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -48,7 +51,14 @@ struct SharedAssets {
     std::shared_ptr<Material> borders = std::make_shared<Material>();
     std::shared_ptr<Material> backSea = std::make_shared<Material>();
     std::shared_ptr<Mesh> unitBox = std::make_shared<Mesh>(ItemMeshes::Box({1, 1, 1}));
-    std::shared_ptr<Mesh> aroundHole = std::make_shared<Mesh>(HoleWallMesh::Build());
+    // The hole's wall by (ring segments, depth) from the hole settings: built once per shape.
+    std::map<std::pair<int, float>, std::shared_ptr<Mesh>> holeWalls;
+
+    std::shared_ptr<Mesh> HoleWall(const HoleSettings::WallMesh& wall) {
+        std::shared_ptr<Mesh>& mesh = holeWalls[{wall.segments, wall.depth}];
+        if (!mesh) mesh = std::make_shared<Mesh>(HoleWallMesh::Build(wall.segments / 4, wall.depth));
+        return mesh;
+    }
 };
 
 SharedAssets& Assets() {
@@ -177,7 +187,9 @@ void Build(Scene& /*scene*/, GameContent& content) {
     trigger->SetHeight(content.hole.triggerHeight);
     trigger->SetCenter({0.0f, content.hole.triggerCenterY, 0.0f});
     GameObject* aroundHole = GameObject::Create("AroundHoleMesh", holeGo);
-    aroundHole->AddComponent<MeshFilter>(a.aroundHole);
+    // One wall mesh for what is drawn at the hole and for the openings the ground generator cuts.
+    const std::shared_ptr<Mesh> holeWall = a.HoleWall(content.hole.wallMesh);
+    aroundHole->AddComponent<MeshFilter>(holeWall);
     aroundHole->AddComponent<MeshRenderer>(a.borders);
     aroundHole->SetActive(false);
     auto* hole = holeGo->AddComponent<HoleBehabiour>();
@@ -215,6 +227,7 @@ void Build(Scene& /*scene*/, GameContent& content) {
     generator->connectingPathMeshCollider = stripCollider;
     generator->backSeaMeshFilter = seaFilter;
     generator->holeTransform = holeGo->transform();
+    generator->holeMesh = holeWall;
     generator->backSeaSize = content.sea.backSeaSize;
     generator->seaEdgeSize = content.sea.seaEdgeSize;
     generator->seaSmooth = content.sea.seaSmooth;

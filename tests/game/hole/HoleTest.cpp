@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
@@ -21,6 +24,28 @@ TEST(HolePull, InsideTheOpeningDownFiveTimesElseTowardTheHoleAtHalfStrength) {
     EXPECT_NEAR(toward.x, -5.0f, 1e-5f);
     EXPECT_NEAR(toward.y, 0.0f, 1e-5f);
     EXPECT_NEAR(toward.z, 0.0f, 1e-5f);
+}
+
+// The hole settings' wall mesh is what the scene draws at the hole and what the ground generator
+// cuts the openings to: its ring size sets the playground meshes' layout, its depth the walls.
+TEST_F(HoleTest, TheWallMeshComesFromTheHoleSettings) {
+    content_->hole.wallMesh.segments = 16;
+    content_->hole.wallMesh.depth = 2.5f;
+    LoadGame(1);
+    GroundGenerator* generator = GroundGenerator::instance.get();
+    ASSERT_NE(generator, nullptr);
+    ASSERT_TRUE(generator->holeMesh);
+    const Mesh& wall = *generator->holeMesh;
+    EXPECT_EQ(wall.vertices.size(), 32u);  // top and bottom ring of 16
+    float bottom = 0.0f;
+    for (const Vector3& v : wall.vertices) bottom = std::min(bottom, v.y);
+    EXPECT_FLOAT_EQ(bottom, -2.5f);
+    ASSERT_NE(HoleBehabiour::instance, nullptr);
+    GameObject* drawn = HoleBehabiour::instance->aroundHoleMeshObject;  // off until the transfer
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->GetComponent<MeshFilter>()->sharedMesh(), generator->holeMesh);
+    // V + N + 16 vertices: 32 wall vertices, four quadrant lists of 16 / 4 + 1 ring points, 16 grid points.
+    EXPECT_EQ(generator->firstGroundMeshFilter->mesh()->vertices.size(), 32u + 20u + 16u);
 }
 
 // A level with one normal cube resting on the first playground and nothing else near it.

@@ -136,7 +136,7 @@ TEST(SettingsLoader, BadFieldsKeepTheirDefaultsAndTheRestLoads) {
         R"({"absorbForce": "strong", "sqrHoleRadius": 0.3, "wallMesh": {"segments": 30, "depth": 2}})", "hole.json", report);
     EXPECT_FLOAT_EQ(hole.absorbForce, HoleSettings{}.absorbForce);
     EXPECT_FLOAT_EQ(hole.sqrHoleRadius, 0.3f);
-    EXPECT_EQ(hole.wallMesh.segments, 32);
+    EXPECT_EQ(hole.wallMesh.segments, HoleSettings{}.wallMesh.segments);
     EXPECT_FLOAT_EQ(hole.wallMesh.depth, 2.0f);
     EXPECT_EQ(report.ErrorCount(), 2) << report.ToString();
 
