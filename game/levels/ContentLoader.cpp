@@ -303,7 +303,9 @@ LevelsDatabase ParseLevelsDatabase(std::string_view text, const std::string& fil
     for (std::size_t li = 0; li < levels->size(); ++li) {
         const json& obj = (*levels)[li];
         if (!obj.is_object()) {
-            r.Error(LevelEntry(li, ""), "must be an object; level dropped");
+            // Kept as a broken level, so the later levels keep their numbers.
+            r.Error(LevelEntry(li, ""), fmt::format("must be an object; level {} plays a random layout", li + 1));
+            loaded.emplace_back();
             continue;
         }
         std::string name;
@@ -316,13 +318,16 @@ LevelsDatabase ParseLevelsDatabase(std::string_view text, const std::string& fil
                 if (auto save = ParseItemSave(r, (*list)[ii], fmt::format("{} items[{}]", entry, ii), items))
                     saves.push_back(*save);
         if (saves.empty()) {
-            r.Error(entry, fmt::format("no usable items; level dropped (level {} is now the next one)", li + 1));
-            continue;
+            r.Error(entry, fmt::format("no usable items; level {} plays a random layout", li + 1));
         }
         loaded.emplace_back(std::move(name), std::move(saves));
     }
-    if (loaded.empty()) r.Error("", "no levels loaded");
-    return LevelsDatabase(std::move(loaded));
+    LevelsDatabase database(std::move(loaded));
+    if (database.UsableLevelsAmount() == 0) {
+        r.Error("", "no levels loaded");
+        return {};
+    }
+    return database;
 }
 
 LevelsDatabase LoadLevelsDatabase(const std::filesystem::path& file, ContentReport& report,

@@ -252,7 +252,7 @@ std::vector<std::string> FindDuplicateLevels(const std::vector<Level>& levels) {
     std::vector<std::string> found;
     for (std::size_t a = 0; a < levels.size(); ++a)
         for (std::size_t b = a + 1; b < levels.size(); ++b)
-            if (levels[a].Items() == levels[b].Items())
+            if (!levels[a].Items().empty() && levels[a].Items() == levels[b].Items())
                 found.push_back(fmt::format("level {} and level {} have the same items", a + 1, b + 1));
     return found;
 }

@@ -13,11 +13,25 @@ const Level* LevelsDatabase::GetLevelByNumber(int number) const {
     return GetLevelByIndex(static_cast<int>(index));
 }
 
+int LevelsDatabase::UsableLevelsAmount() const {
+    int usable = 0;
+    for (const Level& level : levels) usable += level.Items().empty() ? 0 : 1;
+    return usable;
+}
+
 const Level* LevelsDatabase::GetLevelByIndex(int index) const {
-    if (levels.empty()) return nullptr;
-    if (index >= 0 && index < LevelsAmount()) return &levels[static_cast<std::size_t>(index)];
-    int drawn = randomIndex ? randomIndex(LevelsAmount()) : DefaultRandomIndex(LevelsAmount());
+    if (index >= 0 && index < LevelsAmount() && !levels[static_cast<std::size_t>(index)].Items().empty()) {
+        return &levels[static_cast<std::size_t>(index)];
+    }
+    const int usable = UsableLevelsAmount();
+    if (usable == 0) return nullptr;
+    int drawn = randomIndex ? randomIndex(usable) : DefaultRandomIndex(usable);
     // A misbehaving source must not index out of range.
-    if (drawn < 0 || drawn >= LevelsAmount()) drawn = 0;
-    return &levels[static_cast<std::size_t>(drawn)];
+    if (drawn < 0 || drawn >= usable) drawn = 0;
+    // The drawn-th level with items.
+    for (const Level& level : levels) {
+        if (level.Items().empty()) continue;
+        if (drawn-- == 0) return &level;
+    }
+    return nullptr;
 }

@@ -57,13 +57,17 @@ void CheckLevels(std::string_view text, const LevelItemsDatabase* items) {
     ContentReport report;
     const LevelsDatabase database = ParseLevelsDatabase(text, "levels.json", report, items);
     Require(database.LevelsAmount() > 0 || report.HasErrors());
-    for (const Level& level : database.Levels()) Require(!level.Items().empty());
     if (database.LevelsAmount() == 0) return;
-    // Whatever was accepted is written as a file that reads back cleanly and writes the same.
+    // Broken levels (no items) keep their places and were reported; at least one level plays.
+    Require(database.UsableLevelsAmount() > 0);
+    const int broken = database.LevelsAmount() - database.UsableLevelsAmount();
+    Require(broken == 0 || report.HasErrors());
+    // Whatever was accepted is written as a file that reads back the same (each broken level
+    // reported once again) and writes the same.
     const std::string written = WriteLevelsDatabase(database);
     ContentReport again;
     const LevelsDatabase reread = ParseLevelsDatabase(written, "levels.json", again, items);
-    Require(!again.HasErrors());
+    Require(again.ErrorCount() == broken);
     Require(reread.LevelsAmount() == database.LevelsAmount());
     Require(WriteLevelsDatabase(reread) == written);
 }

@@ -5,9 +5,13 @@
 
 namespace {
 
+std::vector<Level::ItemSave> OneCube() {
+    return {Level::ItemSave(Level::Item::Cube, ItemType::Normal, {1, 0, 1}, {}, Vector3::one(), false)};
+}
+
 LevelsDatabase ThreeLevels() {
     std::vector<Level> levels;
-    for (const char* name : {"a", "b", "c"}) levels.emplace_back(name, std::vector<Level::ItemSave>{});
+    for (const char* name : {"a", "b", "c"}) levels.emplace_back(name, OneCube());
     return LevelsDatabase(std::move(levels));
 }
 
@@ -26,6 +30,35 @@ TEST(LevelsDatabase, NumbersInsideAreDirectOutsideAreRandom) {
     EXPECT_EQ(asked, std::vector<int>(5, 3));
     // The same object each time: a retry replays it.
     EXPECT_EQ(db.GetLevelByNumber(2), db.GetLevelByIndex(1));
+}
+
+// A broken level (no items) stays at its number, so the later levels keep theirs; asked for, it
+// plays a random level that has items, as a number past the database does.
+TEST(LevelsDatabase, ABrokenLevelKeepsItsNumberAndPlaysARandomUsableLayout) {
+    std::vector<Level> levels;
+    levels.emplace_back("a", OneCube());
+    levels.emplace_back("broken", std::vector<Level::ItemSave>{});
+    levels.emplace_back("c", OneCube());
+    levels.emplace_back("d", OneCube());
+    LevelsDatabase db(std::move(levels));
+    EXPECT_EQ(db.LevelsAmount(), 4);
+    EXPECT_EQ(db.UsableLevelsAmount(), 3);
+    std::vector<int> asked;
+    int next = 0;
+    db.SetRandomSource([&](int count) {
+        asked.push_back(count);
+        return next;
+    });
+    EXPECT_EQ(db.GetLevelByNumber(3)->EditorName(), "c");
+    EXPECT_EQ(db.GetLevelByNumber(4)->EditorName(), "d");
+    EXPECT_TRUE(asked.empty());
+    const char* drawn[] = {"a", "c", "d"};  // the usable ones, in order
+    for (next = 0; next < 3; ++next) EXPECT_EQ(db.GetLevelByNumber(2)->EditorName(), drawn[next]);
+    EXPECT_EQ(db.GetLevelByNumber(9)->EditorName(), "a");  // past the end: also among the usable
+    EXPECT_EQ(asked, std::vector<int>(4, 3));
+
+    LevelsDatabase none(std::vector<Level>(2));
+    EXPECT_EQ(none.GetLevelByNumber(1), nullptr);
 }
 
 TEST(LevelsDatabase, DefaultRandomStaysInRangeAndEmptyGivesNull) {

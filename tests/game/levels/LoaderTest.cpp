@@ -85,7 +85,7 @@ TEST(LevelLoader, BadFilesKeepWhatCanBePlayed) {
                                              {"editorName": "bad", "items": [{"item": "Cube"}]},
                                              "nope",
                                              {"items": [{"item": "Cube", "type": "Obstacle", "position": [2,0,17]}]}]})",
-         2, "level dropped"},
+         4, "levels[1] \"bad\": no usable items; level 2 plays a random layout"},
     };
     for (const BadFileCase& c : cases) {
         ContentReport report;
@@ -93,6 +93,26 @@ TEST(LevelLoader, BadFilesKeepWhatCanBePlayed) {
         EXPECT_EQ(db.LevelsAmount(), c.levels) << c.what;
         EXPECT_NE(report.ToString().find(c.expected), std::string::npos) << c.what << "\n" << report.ToString();
     }
+}
+
+// Broken levels keep their places: the level after them is still found at its own number.
+TEST(LevelLoader, BrokenLevelsKeepTheNumbersOfTheLaterOnes) {
+    ContentReport report;
+    LevelsDatabase db = ParseLevelsDatabase(R"({"levels": [{"items": [{"item": "Cube", "type": "Normal", "position": [1,0,1]}]},
+                                                            "nope",
+                                                            {"editorName": "empty", "items": []},
+                                                            {"editorName": "fourth", "items": [{"item": "Cube", "type": "Normal", "position": [2,0,2]}]}]})",
+                                            "levels.json", report);
+    ASSERT_EQ(db.LevelsAmount(), 4);
+    EXPECT_EQ(db.Levels()[3].EditorName(), "fourth");
+    EXPECT_EQ(db.GetLevelByNumber(4)->EditorName(), "fourth");
+    EXPECT_EQ(report.ErrorCount(), 2) << report.ToString();
+    for (const char* expected : {"level 2 plays a random layout", "level 3 plays a random layout"})
+        EXPECT_NE(report.ToString().find(expected), std::string::npos) << expected << "\n" << report.ToString();
+    // Nothing usable at all: no levels.
+    ContentReport none;
+    EXPECT_EQ(ParseLevelsDatabase(R"({"levels": ["nope", {"items": []}]})", "levels.json", none).LevelsAmount(), 0);
+    EXPECT_NE(none.ToString().find("no levels loaded"), std::string::npos) << none.ToString();
 }
 
 TEST(LevelLoader, MissingFileIsReported) {
