@@ -1,6 +1,6 @@
 #include "adsdk/cloud/FireAnalytic.h"
 
-#include "adsdk/config/Utf8.h"
+#include "adsdk/utils/Utf8.h"
 #include "adsdk/api/LogUtil.h"
 #include "platform/analytics/AnalyticsSdk.h"
 

@@ -1,7 +1,7 @@
 #include "adsdk/config/AdConfig.h"
 
 #include "adsdk/config/AdConfigJson.h"
-#include "adsdk/config/Utf8.h"
+#include "adsdk/utils/Utf8.h"
 #include "adsdk/utils/NativeUtil.h"
 #include "engine/services/Application.h"
 

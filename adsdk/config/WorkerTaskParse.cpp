@@ -5,7 +5,7 @@
 
 #include "adsdk/config/AdConfigJson.h"
 #include "adsdk/config/AdConfigSimple.h"
-#include "adsdk/config/Utf8.h"
+#include "adsdk/utils/Utf8.h"
 
 namespace VelomarkAds {
 namespace {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "adsdk/utils/Utf8.h"
 #include "engine/services/Application.h"
 
 namespace VelomarkAds {
@@ -37,10 +38,7 @@ std::string Normalise(const std::string& path) {
             ++i;
         }
     }
-    for (char& c : single) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return single;
+    return Utf8::ToLower(single);  // every letter, not only A-Z
 }
 
 bool EndsWithSlashAnd(const std::string& path, const std::string& tail) {

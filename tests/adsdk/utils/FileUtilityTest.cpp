@@ -126,6 +126,13 @@ TEST(FileUtilityIsSameFile, ComparesNormalisedTails) {
         {"a///b", "a//b", false},       // "///" becomes "//" in one pass, so neither ends with "/a/b"
         {"", "", true},
         {"c.json", "", false},
+        // Every letter is lower-cased, not only A-Z; a byte that is no UTF-8 stays as it is.
+        {"Bilder/ÄRGER.PNG", "ärger.png", true},
+        {"ΦΩΤΟ/Σ.png", "φωτο/σ.png", false},
+        {"d/ΦΩΤΟ/Σ.png", "φωτο/σ.png", true},
+        {"Data/ИКОНКА.png", "иконка.png", true},
+        {"x/\xC3.PNG", "\xC3.png", true},
+        {"x/\xC3.png", "\xE3.png", false},
     };
     for (const Case& c : cases) EXPECT_EQ(FileUtility::IsSameFile(c.a, c.b), c.same) << c.a << " | " << c.b;
 }

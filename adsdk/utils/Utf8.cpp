@@ -1,4 +1,4 @@
-#include "adsdk/config/Utf8.h"
+#include "adsdk/utils/Utf8.h"
 
 #include <algorithm>
 #include <iterator>
@@ -11,7 +11,15 @@ struct CodeRange {
     char32_t last;
 };
 
-#include "adsdk/config/Utf8Tables.inc"
+// Code points first, first + stride, ... last map to themselves + delta.
+struct LowerRun {
+    char32_t first;
+    char32_t last;
+    int stride;
+    int delta;
+};
+
+#include "adsdk/utils/Utf8Tables.inc"
 
 template <std::size_t N>
 bool InRanges(const CodeRange (&ranges)[N], char32_t c) {
@@ -129,6 +137,34 @@ std::string_view Trim(std::string_view text) {
         end = start;
     }
     return text.substr(begin, end - begin);
+}
+
+char32_t ToLower(char32_t c) {
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+    auto it = std::upper_bound(std::begin(kLowerRuns), std::end(kLowerRuns), c,
+                               [](char32_t v, const LowerRun& r) { return v < r.first; });
+    if (it == std::begin(kLowerRuns)) return c;
+    --it;
+    if (c > it->last || (c - it->first) % static_cast<char32_t>(it->stride) != 0) return c;
+    return static_cast<char32_t>(static_cast<std::int64_t>(c) + it->delta);
+}
+
+std::string ToLower(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t len = 1;
+        const char32_t cp = DecodeOne(text, pos, len);
+        const bool malformed = cp == kReplacement && text.substr(pos, len) != "\xEF\xBF\xBD";
+        if (malformed) {
+            out += text.substr(pos, len);
+        } else {
+            const char32_t lower = ToLower(cp);
+            out += lower == cp ? std::string(text.substr(pos, len)) : Encode(std::u32string_view(&lower, 1));
+        }
+        pos += len;
+    }
+    return out;
 }
 
 }  // namespace VelomarkAds::Utf8
