@@ -45,6 +45,75 @@ TEST_F(ShowPolicyTest, DailyCapIntervalAndOverlapRefusals) {
     EXPECT_EQ(adapter->shows.size(), 3u);
 }
 
+// The interval is a minimum: a request exactly fullAdInterval after the last opening passes, one
+// a millisecond earlier is refused, whether the earlier interstitial reported its close or not.
+TEST_F(ShowPolicyTest, TheIntervalBoundaryIsExact) {
+    struct Case {
+        const char* name;
+        bool closed;       // the earlier interstitial reported its close
+        int after;         // ms after its opening
+        bool allowed;
+        int intervalEvents;  // refusals reported with the interval reason
+    };
+    const Case cases[] = {
+        {"closed, 1 ms early", true, 29999, false, 1},
+        {"closed, exactly at the interval", true, 30000, true, 0},
+        {"still flagged showing, 1 ms early", false, 29999, false, 0},
+        {"still flagged showing, at the interval", false, 30000, true, 0},
+    };
+    Start(Paced(1, 100, 30000));
+    adapter->full = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Report(&AdStateListener::CallAdOpen, AdType::AdmobFull);
+        if (c.closed) Report(&AdStateListener::CallAdClosed, AdType::AdmobFull);
+        const std::int64_t opened = helper->mLastShowFullTime;
+        Clock::Get().Set(Clock::TimePoint{std::chrono::milliseconds{opened + c.after}});
+        sink.events.clear();
+        EXPECT_EQ(helper->IsFullAdLoaded(), c.allowed);
+        EXPECT_EQ(sink.Count("ADSDK_广告位", "全屏广告不展示原因", "小于两个全屏时间间隔30"), c.intervalEvents);
+        EXPECT_EQ(sink.Count("全屏广告机会数"), c.allowed ? 1 : 0);
+        if (!c.allowed && !c.closed) {
+            EXPECT_TRUE(helper->mFullAdShowing);
+        }
+    }
+}
+
+// Each milestone impression logs its own divisors' events and nothing else.
+TEST_F(ShowPolicyTest, ImpressionMilestonesLogOnlyTheirOwnEvents) {
+    Start(Paced(0, 0, 0));
+    using Events = std::vector<std::string>;
+    struct Case {
+        int nth;
+        Events logged;
+    };
+    const Case cases[] = {
+        {1, {}},
+        {5, {"显示全屏5"}},
+        {6, {}},
+        {10, {"显示全屏5", "显示全屏10"}},
+        {15, {"显示全屏5", "显示全屏15"}},
+        {20, {"显示全屏5", "显示全屏10", "显示全屏20"}},
+        {60, {"显示全屏5", "显示全屏10", "显示全屏15", "显示全屏20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nth);
+        PrefsUtil::SetTotalFullAdCount(c.nth - 1);
+        sink.events.clear();
+        Report(&AdStateListener::CallAdOpen, AdType::AdmobFull);
+        Events logged;
+        for (const Event& e : sink.events) {
+            if (e.category.rfind("显示全屏", 0) == 0) {
+                EXPECT_EQ(e.action, e.category);
+                logged.push_back(e.category);
+            }
+        }
+        EXPECT_EQ(logged, c.logged);
+        EXPECT_EQ(PrefsUtil::TotalFullAdCount(), c.nth);
+        Report(&AdStateListener::CallAdClosed, AdType::AdmobFull);
+    }
+}
+
 TEST_F(ShowPolicyTest, OpenRewardedVideoBlocksAsShowingThenByInterval) {
     Start(Paced(1, 100, 60000));
     adapter->video = true;
