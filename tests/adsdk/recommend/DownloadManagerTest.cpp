@@ -1,5 +1,6 @@
 #include "adsdk/recommend/DownloadManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -206,18 +207,98 @@ TEST_F(DownloadManagerTest, FailuresCallNothingStoreNothingAndTheNextDownloadSta
     }
 }
 
-TEST_F(DownloadManagerTest, AMissingCacheFileFailsQuietly) {
-    // A cache file removed after the check: the disk read fails and calls nothing.
+// The cache file cannot be written (a folder stands where it goes): the download ends like a
+// failed one, with no callback and nothing cached.
+TEST_F(DownloadManagerTest, AFailedCacheWriteCallsNothing) {
     const std::string url = server->url("/pic/b.png");
     std::vector<std::string> done;
     manager->Download(url, Record(done, "one"), Handler::Buffer, "VelomarkAds/Download");
     RunUntilIdle();
     ASSERT_TRUE(fs::exists(CachePath(url)));
     fs::remove(CachePath(url));
-    fs::create_directories(CachePath(url));  // unreadable as a file
+    fs::create_directories(CachePath(url));  // no regular file: downloaded again, and the write fails
     manager->Download(url, Record(done, "two"), Handler::Buffer, "VelomarkAds/Download");
     RunUntilIdle();
     EXPECT_EQ(done, (std::vector<std::string>{"one"}));
+    EXPECT_EQ(pictures.Paths().size(), 2u);
+    EXPECT_TRUE(fs::is_directory(CachePath(url)));
+    EXPECT_EQ(manager->mDownloadCallBack.count(url), 0u);
+}
+
+// A cached file that cannot be read as asked (here: a picture read of a file that holds no
+// picture) fails like a failed download: no callback, nothing asked of the network, the
+// callbacks dropped.
+TEST_F(DownloadManagerTest, AFailedCacheReadCallsNothing) {
+    const std::string url = server->url("/pic/broken.png");
+    fs::create_directories(fs::path(CachePath(url)).parent_path());
+    std::ofstream(CachePath(url)) << "this was never a picture";
+    std::vector<std::string> done;
+    manager->Download(url, Record(done, "read"), Handler::Texture, "VelomarkAds/Download");
+    EXPECT_TRUE(manager->mCurrentDownloadTask.empty());  // a disk read takes no running place
+    RunUntilIdle();
+    EXPECT_TRUE(done.empty());
+    EXPECT_TRUE(pictures.Paths().empty());
+    EXPECT_EQ(manager->mDownloadCallBack.count(url), 0u);
+}
+
+// A request that waited for a place keeps the download handler it was asked with: a queued
+// picture request still hands over a decoded picture.
+TEST_F(DownloadManagerTest, AQueuedRequestKeepsItsDownloadHandler) {
+    std::vector<std::string> done;
+    for (int i = 0; i < 4; ++i) {
+        manager->Download(server->url("/hold/h" + std::to_string(i) + ".png"), Record(done, "h"), Handler::Buffer,
+                          "VelomarkAds/Download");
+    }
+    std::shared_ptr<::Image> picture;
+    bool called = false;
+    manager->Download(server->url("/pic/queued.png"), DownloadManager::CallBack([&](const DownloadManager::MemoryCache& c) {
+                          called = true;
+                          picture = c.tex;
+                      }),
+                      Handler::Texture, "VelomarkAds/Download");
+    ASSERT_EQ(manager->mWaitDownloadTask.size(), 1u);
+    EXPECT_EQ(manager->mWaitDownloadTask[0].second, Handler::Texture);
+    pictures.Release();
+    RunUntil([&] { return called; });
+    ASSERT_TRUE(called);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width(), 2);
+}
+
+// The pump after a finished download passes over waiting requests whose files have been cached
+// meanwhile (read from disk, taking no place; or, with nobody waiting for them, skipped) and
+// starts the next web download in the same step.
+TEST_F(DownloadManagerTest, DrainingPassesOverWaitingRequestsThatAreCachedByNow) {
+    manager->mDownloadTimeOut = std::chrono::minutes(10);  // the held ones stay running, however slow the machine
+    std::vector<std::string> done;
+    for (int i = 0; i < 4; ++i) {
+        manager->Download(server->url("/hold/r" + std::to_string(i) + ".png"), Record(done, "r"), Handler::Buffer,
+                          "VelomarkAds/Download");
+    }
+    const std::string wanted = server->url("/pic/wanted.png");
+    const std::string prefetch = server->url("/pic/prefetch.png");
+    const std::string next = server->url("/pic/next.png");
+    manager->Download(wanted, Record(done, "wanted"), Handler::Buffer, "VelomarkAds/Download");
+    manager->Download(prefetch, DownloadManager::CallBack(), Handler::Buffer, "VelomarkAds/Download");  // nobody waits
+    manager->Download(next, Record(done, "next"), Handler::Buffer, "VelomarkAds/Download");
+    ASSERT_EQ(manager->mWaitDownloadTask.size(), 3u);
+    // The first two waiting ones' files appear on disk while they wait (another run wrote them).
+    for (const std::string& url : {wanted, prefetch}) {
+        fs::create_directories(fs::path(CachePath(url)).parent_path());
+        std::ofstream(CachePath(url)) << Png();
+    }
+
+    pictures.ReleaseOne();  // one place frees; the other three stay held
+    RunUntil([&] { return std::count(done.begin(), done.end(), "next") == 1; });
+    EXPECT_EQ(std::count(done.begin(), done.end(), "r"), 1);  // no other place was needed:
+    EXPECT_EQ(manager->mCurrentDownloadTask.size(), 3u);      // the other three still hold theirs
+    EXPECT_EQ(std::count(done.begin(), done.end(), "wanted"), 1);  // from the disk
+    EXPECT_EQ(std::count(done.begin(), done.end(), "next"), 1);
+    const std::vector<std::string> paths = pictures.Paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/pic/wanted.png"), 0);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/pic/prefetch.png"), 0);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/pic/next.png"), 1);
+    EXPECT_TRUE(manager->mWaitDownloadTask.empty());
 }
 
 }  // namespace
