@@ -95,6 +95,47 @@ TEST_F(GameControllerTest, SoundCooldownLimitsSoundsButEveryItemCounts) {
     EXPECT_EQ(g->currentItemsAbsorbed, 3);
 }
 
+// Vibrations: a short one per absorbed item at most once per cooldown; the long one on an
+// obstacle with no cooldown; none at all with the "vibration" setting off or a duration of 0.
+TEST_F(GameControllerTest, VibrationRules) {
+    struct Case {
+        const char* name;
+        bool setting;
+        int shortMs, longMs;
+        std::vector<int> expected;  // requests in order, milliseconds
+    };
+    const int shortMs = content_->audio.vibrations.shortVibration;
+    const int longMs = content_->audio.vibrations.longVibration;
+    ASSERT_GT(shortMs, 0);
+    ASSERT_GT(longMs, 0);
+    const Case cases[] = {
+        // two items at once, one after the cooldown, then an obstacle right away
+        {"shipped settings", true, shortMs, longMs, {shortMs, shortMs, longMs}},
+        {"setting off", false, shortMs, longMs, {}},
+        {"no short vibration", true, 0, longMs, {longMs}},
+        {"no long vibration", true, shortMs, 0, {shortMs, shortMs}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitSettings::VibrationEnabled().Set(c.setting);
+        LoadGame(3);
+        GameController* g = GameController::instance;
+        g->firstStageItemsAmount = 10;
+        g->vibrationSettings.shortVibration = c.shortMs;
+        g->vibrationSettings.longVibration = c.longMs;
+        ASSERT_GT(g->vibrationSettings.vibrationCooldown, 0.0f);
+        GameController::OnTapPerformed();
+        Kit::Vibration().Clear();
+        GameController::OnItemAbsorbed();
+        GameController::OnItemAbsorbed();  // within the cooldown
+        Seconds(g->vibrationSettings.vibrationCooldown + 0.05);
+        GameController::OnItemAbsorbed();
+        GameController::OnObstacleAbsorbed();  // within the cooldown of the last short one
+        EXPECT_EQ(Kit::Vibration().requests(), c.expected);
+    }
+    KitSettings::VibrationEnabled().Set(true);
+}
+
 TEST_F(GameControllerTest, ItemsDuringTheStageChangeSoundButNeverCount) {
     LoadGame(3);
     GameController* g = GameController::instance;
