@@ -43,10 +43,12 @@ struct Backend {
     std::string configBody = kAnswer;
     enum class Mode { Answer, Drop, Stall } configMode = Mode::Answer;
     std::vector<std::string> configPaths;  // every /config request, in order
+    int countryRequests = 0;
 
     void Handle(LoopbackServer::Connection& conn, const std::string& path) {
         std::unique_lock lock(mutex);
         if (path == "/country") {
+            ++countryRequests;
             const std::string body = countryBody;
             lock.unlock();
             conn.Respond(200, "OK", body);
@@ -275,6 +277,30 @@ TEST_F(WorkerTaskTest, AFailedWriteIsReportedAndKeepsNoTime) {
     EXPECT_EQ(events[0].action, "更新失败_json解析");
     EXPECT_EQ(PrefsUtil::LastConfigUpdateTime(), 0);
     EXPECT_EQ(reloads, 0);
+}
+
+// The country is looked up once per process, not on every turn of the loop, whether the service
+// answered a country or the language had to stand in.
+TEST_F(WorkerTaskTest, TheCountryIsAskedOncePerProcess) {
+    for (const char* body : {R"({"status":"success","countryCode":"DE"})", "not a country"}) {
+        SCOPED_TRACE(body);
+        Engine::ResetForTests();
+        Time::SetFixedDeltaTime(1000.0f);
+        Time::SetMaximumDeltaTime(1000.0f);
+        PrefsUtil::SetLastConfigUpdateTime(0);
+        {
+            std::lock_guard lock(backend.mutex);
+            backend.countryBody = body;
+            backend.countryRequests = 0;
+            backend.configStatus = 500;  // every configuration request fails: a turn every 300 s
+            backend.configPaths.clear();
+        }
+        StartWorker();
+        RunUntilRequests(4);
+        EXPECT_GE(backend.requests(), 4u);
+        std::lock_guard lock(backend.mutex);
+        EXPECT_EQ(backend.countryRequests, 1);
+    }
 }
 
 TEST_F(WorkerTaskTest, AsksAgainAtTheFirstCheckAfterAnHour) {
