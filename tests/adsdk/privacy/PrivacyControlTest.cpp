@@ -10,7 +10,6 @@
 
 #include "adsdk/api/AdSdkConst.h"
 #include "adsdk/core/EventBean.h"
-#include "adsdk/api/ILoadingPanel.h"
 #include "adsdk/privacy/PrivacyScene.h"
 #include "adsdk/privacy/PrivacySettings.h"
 #include "engine/core/GameObject.h"
@@ -22,32 +21,16 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "tests/adsdk/core/helper/HelperFixture.h"
+#include "tests/adsdk/core/helper/ScriptedLoadingPanel.h"
 
 namespace HelperTesting {
 namespace {
-
-class ScriptedPanel : public Behaviour, public ILoadingPanel {
-public:
-    static inline ScriptedPanel* last = nullptr;
-    std::function<void(float)> onProgress;
-    void Awake() override { last = this; }
-    void StartProgress(bool, std::function<void(float)> cb) override { onProgress = std::move(cb); }
-    void Disable() override { onProgress = nullptr; }
-    void To(float p) {
-        if (onProgress) onProgress(p);
-    }
-};
 
 class PrivacyControlTest : public HelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();
-        ScriptedPanel::last = nullptr;
-        Resources::RegisterPrefab(AdAppHelper::LoadingPanelPath, [](GameObject*) {
-            GameObject* o = GameObject::Create("LoadingPanel");
-            o->AddComponent<ScriptedPanel>();
-            return o;
-        });
+        ScriptedPanel::Register();
         Application::SetUrlLauncher([this](const std::string& url) {
             opened.push_back(url);
             return true;

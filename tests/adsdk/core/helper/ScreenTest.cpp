@@ -1,33 +1,15 @@
-#include "adsdk/api/ILoadingPanel.h"
 #include "engine/core/GameObject.h"
 #include "tests/adsdk/core/helper/HelperFixture.h"
+#include "tests/adsdk/core/helper/ScriptedLoadingPanel.h"
 
 namespace HelperTesting {
 namespace {
-
-// A loading screen whose bar the test moves by hand.
-class ScriptedPanel : public Behaviour, public ILoadingPanel {
-public:
-    static inline ScriptedPanel* last = nullptr;
-    std::function<void(float)> onProgress;
-    void Awake() override { last = this; }
-    void StartProgress(bool, std::function<void(float)> cb) override { onProgress = std::move(cb); }
-    void Disable() override { onProgress = nullptr; }
-    void To(float p) {
-        if (onProgress) onProgress(p);
-    }
-};
 
 class ScreenTest : public HelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();
-        ScriptedPanel::last = nullptr;
-        Resources::RegisterPrefab(AdAppHelper::LoadingPanelPath, [](GameObject*) {
-            GameObject* o = GameObject::Create("LoadingPanel");
-            o->AddComponent<ScriptedPanel>();
-            return o;
-        });
+        ScriptedPanel::Register();
     }
     void TearDown() override {
         Resources::ClearPrefabs();
