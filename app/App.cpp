@@ -3,10 +3,17 @@
 #include "app/PanelFinger.h"
 #include "app/Chaos.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
@@ -54,6 +61,24 @@ bool HasDisplay() {
     return (x && *x) || (w && *w);
 }
 
+// Why `folder` cannot hold the run's files, or "" when it can: it is created when missing and
+// a file is written to it and removed again, so a path through a file, a read-only folder or a
+// full disk is found before the first save is lost.
+std::string UnusableDataDir(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return "cannot create it: " + ec.message();
+    if (!std::filesystem::is_directory(folder, ec)) return "it is not a folder";
+    const std::filesystem::path probe = folder / (".sinkhole-write-test-" + std::to_string(::getpid()));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return std::string("cannot write in it: ") + std::strerror(errno);
+    const bool written = ::write(fd, "x", 1) == 1;
+    const std::string why = written ? "" : std::string("cannot write in it: ") + std::strerror(errno);
+    ::close(fd);
+    std::filesystem::remove(probe, ec);
+    return why;
+}
+
 const char* ReasonName(HeadlessRunner::StopReason r) {
     switch (r) {
         case HeadlessRunner::StopReason::FrameLimit: return "frame limit";
@@ -67,6 +92,12 @@ const char* ReasonName(HeadlessRunner::StopReason r) {
 
 int RunApp(const AppOptions& options) {
     InstallStopSignals();
+
+    if (const std::string why = UnusableDataDir(options.dataDir); !why.empty()) {
+        std::fprintf(stderr, "sinkhole: --data-dir %s: %s; nothing could be saved there\n", options.dataDir.c_str(),
+                     why.c_str());
+        return 2;
+    }
 
     Application::SetPersistentDataPath(options.dataDir);
     Prefs::Open(options.dataDir);

@@ -1,6 +1,8 @@
 #include "app/AppOptions.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <exception>
 #include <string>
 
@@ -35,6 +37,22 @@ CLI::Validator NonNegative(const char* what) {
         "");
 }
 
+// A whole number from `min` to `max`, checked before CLI11 converts it, so the message says what
+// is allowed instead of CLI11's "not in range" with the largest double written out.
+CLI::Validator WholeNumber(long long min, long long max = std::numeric_limits<int>::max()) {
+    return CLI::Validator(
+        [min, max](std::string& value) -> std::string {
+            long long v = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), v);
+            const bool whole = error == std::errc{} && end == value.data() + value.size();
+            if (whole && v >= min && v <= max) return {};
+            if (whole && v < min) return "must be at least " + std::to_string(min) + ", got '" + value + "'";
+            return "expected a whole number from " + std::to_string(min) + " to " + std::to_string(max) + ", got '" +
+                   value + "'";
+        },
+        "");
+}
+
 // "WxH" with each side 64..8192 (what the window backend accepts).
 bool ParseWindowSize(const std::string& text, int& width, int& height) {
     std::size_t x = text.find('x');
@@ -59,15 +77,20 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
     cli.add_flag("--headless", options.headless, "Run without a window (automatic when no display is found)");
     cli.add_flag("--autoplay", options.autoplay, "Let a simulated player play");
     cli.add_option("--data-dir", options.dataDir, "Folder for preferences, caches and analytics files")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                return value.empty() ? "must name a folder (an empty name would scatter the files)" : "";
+            },
+            ""));
     cli.add_option("--seed", options.seed, "Seed of the game's random numbers");
     cli.add_option("--frames", options.frames, "Stop after this many frames")->check(NonNegative("a whole number of frames"));
     cli.add_option("--max-seconds", options.maxSeconds, "Stop after this many seconds of game time")
         ->check(NonNegative("a number of seconds"));
     cli.add_option("--levels", options.levels, "With --autoplay: stop after this many completed levels")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1));
     cli.add_option("--start-level", options.startLevel, "Store this level number as the current level first")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1));
     cli.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file (use with --frames)");
     cli.add_option("--scene", options.scene,
                    "Start in this scene instead of the start-up one: privacy, game or adtest (the ad test screen)");

@@ -6,6 +6,7 @@
 #include "adsdk/utils/TimeUtil.h"
 #include "engine/services/Application.h"
 #include "engine/services/Prefs.h"
+#include "engine/services/WebRequest.h"
 
 namespace VelomarkAds {
 namespace {
@@ -57,7 +58,7 @@ bool MobileUtils::IsActionAvailable(const std::string& action, int time, bool av
     return false;
 }
 
-std::string MobileUtils::GetStreamingAssetsPath() { return "file://" + Application::streamingAssetsPath(); }
+std::string MobileUtils::GetStreamingAssetsPath() { return WebRequest::FileAddress(Application::streamingAssetsPath()); }
 
 void MobileUtils::CreateDirectory(const std::string& path) { std::filesystem::create_directories(path); }
 

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "adsdk/config/AdConfigJson.h"
+#include "engine/core/LocalFile.h"
 
 namespace VelomarkAds {
 namespace {
@@ -335,15 +336,13 @@ StoredFormResult AdConfigSerializer::Read(std::string_view text) {
 }
 
 StoredFormResult AdConfigSerializer::ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const LocalFile::ReadResult file = LocalFile::Read(path, kMaxFileBytes);
+    if (!file.ok()) {
         StoredFormResult result;
-        result.problems.push_back({"", "cannot open " + path.string() + ": " + std::strerror(errno)});
+        result.problems.push_back({"", "cannot read " + path.string() + ": " + file.error});
         return result;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Read(text.str());
+    return Read(file.bytes);
 }
 
 std::string AdConfigSerializer::Write(const AdConfig& config, int indent) {

@@ -36,6 +36,10 @@ struct StoredFormResult {
 class AdConfigSerializer {
 public:
     static StoredFormResult Read(std::string_view text);
+    // A configuration file is small; one above this is refused without being read.
+    static constexpr std::size_t kMaxFileBytes = 4u << 20;
+    // Refuses (one problem) a missing or unreadable file, one that is not a regular file (a FIFO
+    // or device is never opened for a blocking read) and one above kMaxFileBytes.
     static StoredFormResult ReadFile(const std::filesystem::path& path);
 
     // Pretty-printed with `indent` spaces (negative: one line). Always valid UTF-8: malformed

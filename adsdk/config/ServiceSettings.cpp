@@ -1,7 +1,5 @@
 #include "adsdk/config/ServiceSettings.h"
-
-#include <fstream>
-#include <sstream>
+#include "engine/core/LocalFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,11 +10,9 @@ std::optional<ServiceSettings> ServiceSettings::Load(const std::filesystem::path
         if (error) *error = file.string() + ": " + why;
         return std::nullopt;
     };
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail("cannot open the file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    const LocalFile::ReadResult text = LocalFile::Read(file, LocalFile::kSmallFileLimit);
+    if (!text.ok()) return fail("cannot read the file: " + text.error);
+    nlohmann::json doc = nlohmann::json::parse(text.bytes, nullptr, false);
     if (doc.is_discarded()) return fail("not valid JSON");
     if (!doc.is_object()) return fail("expected a JSON object");
     ServiceSettings settings;

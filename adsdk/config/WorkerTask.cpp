@@ -3,9 +3,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
-
-#include <nlohmann/json.hpp>
 
 #include "adsdk/config/AdConfigSerializer.h"
 #include "adsdk/config/AdHelperHooks.h"
@@ -18,22 +17,6 @@
 #include "engine/services/WebRequest.h"
 
 namespace VelomarkAds {
-
-bool CountryIp::FromJson(const std::string& json, CountryIp& out) {
-    const nlohmann::json doc = nlohmann::json::parse(json);
-    if (!doc.is_object()) return false;
-    auto read = [&](const char* key, std::string& field) {
-        auto it = doc.find(key);
-        if (it != doc.end() && it->is_string()) field = it->get<std::string>();
-    };
-    read("status", out.mStatus);
-    read("country", out.mCountry);
-    read("countryCode", out.mCountryCode);
-    read("region", out.mRegion);
-    read("regionName", out.mRegionName);
-    read("timezone", out.mTimezone);
-    return true;
-}
 
 WorkerTask::Endpoints& WorkerTask::Settings() {
     static Endpoints endpoints;
@@ -89,16 +72,14 @@ Routine WorkerTask::LookUpCountry() {
         // worker here for the life of the process, so the lookup has a time-out too.
         std::unique_ptr<WebRequest> request = WebRequest::Get(Settings().countryService);
         request->SetTimeout(Settings().countryTimeout);
+        request->SetMaxBodyBytes(CountryIp::kMaxAnswerBytes);
         if (!Settings().caFile.empty()) request->SetCaFile(Settings().caFile);
         request->SendWebRequest();
         co_await *request;
+        // A body that is not a CountryIp with a two-letter code is ignored: the language
+        // fallback below applies.
         if (request->result() == WebRequest::Result::Success) {
-            try {
-                CountryIp country;
-                if (CountryIp::FromJson(request->text(), country)) mCountryCode = country.mCountryCode;
-            } catch (const std::exception&) {
-                // A body that is not a CountryIp is ignored: the language fallback below applies.
-            }
+            if (std::optional<std::string> code = CountryIp::CodeFromAnswer(request->text())) mCountryCode = *code;
         }
     }
     if (mCountryCode.empty()) mCountryCode = LanguageUtil::Get2LetterCountryCodeFromSystemLanguage();

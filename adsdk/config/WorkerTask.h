@@ -4,25 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "adsdk/config/CountryIp.h"
 #include "adsdk/config/WorkerTaskParse.h"
 #include "adsdk/utils/SingletonMonoDontDestroy.h"
 #include "engine/core/Routine.h"
 
 namespace VelomarkAds {
-
-// The IP-to-country answer; only mCountryCode is used.
-struct CountryIp {
-    std::string mStatus;       // "status"
-    std::string mCountry;      // "country"
-    std::string mCountryCode;  // "countryCode"
-    std::string mRegion;       // "region"
-    std::string mRegionName;   // "regionName"
-    std::string mTimezone;     // "timezone"
-
-    // Members that are missing or not strings stay empty. Throws nlohmann::json::exception (a
-    // std::exception) when `json` is not JSON; returns false when it is not an object.
-    static bool FromJson(const std::string& json, CountryIp& out);
-};
 
 // The configuration refresh worker: learns the country once, then asks the configuration
 // server at most once an hour (tested every 300 s of game time), writes the answer as the

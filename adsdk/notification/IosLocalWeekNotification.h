@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,8 @@ struct IosLocalWeekNotification {
     // PlanFormatError, listing every bad key, for text that is not JSON, a top level that is not
     // an object, and values of the wrong type or outside 32 bits; never anything else.
     [[nodiscard]] static IosLocalWeekNotification FromJson(std::string_view json);
+    // Largest plan file a reader takes (a week of messages is a few KB).
+    static constexpr std::size_t kMaxPlanBytes = 1u << 20;
 
     // Same as Serialize::ToJson(*this).
     [[nodiscard]] std::string ToJson() const;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/services/Application.h"
+#include "engine/core/LocalFile.h"
 
 namespace VelomarkAds {
 
@@ -18,11 +19,9 @@ std::optional<PrivacySettings> PrivacySettings::Load(const std::filesystem::path
         if (error) *error = file.string() + ": " + why;
         return std::nullopt;
     };
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail("cannot open the file");
-    std::ostringstream body;
-    body << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(body.str(), nullptr, false);
+    const LocalFile::ReadResult body = LocalFile::Read(file, LocalFile::kSmallFileLimit);
+    if (!body.ok()) return fail("cannot read the file: " + body.error);
+    nlohmann::json doc = nlohmann::json::parse(body.bytes, nullptr, false);
     if (doc.is_discarded()) return fail("not valid JSON");
     if (!doc.is_object()) return fail("expected a JSON object");
     PrivacySettings s;

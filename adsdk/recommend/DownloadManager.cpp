@@ -127,10 +127,14 @@ void DownloadManager::AddTask(std::optional<RequestBean> requestBean, DownloadHa
 
 Routine DownloadManager::LoadRemoteFile(RequestBean requestBean, bool isNet, DownloadHandlerType downloadHandler) {
     {
-        const std::string address = isNet ? requestBean.url : "file://" + requestBean.saveFilePath;
+        // The cache file by a proper address: absolute (the data folder may be given relative to
+        // the working folder) and escaped (its path may hold "%", "#" or spaces).
+        const std::string address = isNet ? requestBean.url : WebRequest::FileAddress(requestBean.saveFilePath);
         std::unique_ptr<WebRequest> request =
             downloadHandler == DownloadHandlerType::Texture ? WebRequest::GetTexture(address) : WebRequest::Get(address);
         request->SetTimeout(mDownloadTimeOut);
+        request->SetMaxBodyBytes(MaxFileBytes);
+        request->SetMaxPicturePixels(MaxPicturePixels);
         request->SendWebRequest();
         co_await *request;
         // A picture request whose answer is no picture fails like a network error: nothing is

@@ -29,13 +29,18 @@ void WriteDownloadCacheFile(const std::filesystem::path& path, std::span<const s
 
 // Fetches files into a disk cache under the persistent folder and hands their contents to the
 // callbacks waiting for each address. A cached address is read back from disk (a file://
-// request) instead of the web. At most four web downloads run at once (a new one starts while
+// request for the cache file's absolute, escaped path) instead of the web. Files above
+// MaxFileBytes and pictures above MaxPicturePixels fail like network errors. At most four web downloads run at once (a new one starts while
 // at most MaxDownloadNum run); later ones wait in a first-in-first-out list. Every request has a
 // time-out of DownloadTimeOut seconds. Failures call no callback. Main thread only.
 class DownloadManager : public SingletonMonoDontDestroy<DownloadManager> {
 public:
     static constexpr int MaxDownloadNum = 3;
     static constexpr int DownloadTimeOut = 5;  // seconds
+    // Largest file fetched, and largest picture decoded: what a phone screen can show (a small
+    // compressed file can claim a huge picture; 4096 x 4096 RGBA is 64 MiB).
+    static constexpr std::size_t MaxFileBytes = 8u << 20;
+    static constexpr std::int64_t MaxPicturePixels = 4096LL * 4096LL;
 
     // Which download handler a request uses: the plain byte buffer, or a picture decoder.
     enum class DownloadHandlerType { Buffer, Texture };

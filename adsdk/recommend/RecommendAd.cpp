@@ -1,5 +1,8 @@
 #include "adsdk/recommend/RecommendAd.h"
 
+#include <cctype>
+#include <filesystem>
+
 #include "adsdk/config/AdHelperHooks.h"
 #include "adsdk/api/AdSdkConst.h"
 #include "adsdk/api/AdStateListener.h"
@@ -11,6 +14,7 @@
 #include "engine/core/Transform.h"
 #include "engine/services/Application.h"
 #include "engine/services/Resources.h"
+#include "engine/services/WebRequest.h"
 
 namespace VelomarkAds {
 
@@ -21,6 +25,14 @@ constexpr const char* kFullActionPrefix = "RECOMMEND_FULL_";
 constexpr const char* kFullClickAction = "RECOMMEND_FULL";
 
 bool HasScheme(const std::string& address) { return address.find("://") != std::string::npos; }
+
+// Only web addresses are downloaded: a configured file:// (or any other scheme) could copy a
+// local file into the picture cache.
+bool IsWebAddress(const std::string& address) {
+    std::string scheme = address.substr(0, address.find("://"));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "http" || scheme == "https";
+}
 
 }  // namespace
 
@@ -33,10 +45,11 @@ bool RecommendAd::NetworkReachable() {
 }
 
 std::string RecommendAd::PictureAddress(const std::string& configured) {
-    if (configured.empty() || HasScheme(configured)) return configured;
+    if (configured.empty()) return {};
+    if (HasScheme(configured)) return IsWebAddress(configured) ? configured : std::string();
     // A packaged asset: the same safety rules as resource paths (no way out of the folder).
     if (!Resources::IsSafePath(configured)) return {};
-    return "file://" + Application::streamingAssetsPath() + "/" + configured;
+    return WebRequest::FileAddress(std::filesystem::path(Application::streamingAssetsPath()) / configured);
 }
 
 void RecommendAd::CheckInstall(RecommendBean& bean) {

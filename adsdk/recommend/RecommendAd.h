@@ -58,10 +58,11 @@ public:
     void ShowFullAd(const std::string& fullName);
     void ShowRecommendFullInternal(const std::shared_ptr<RecommendBean>& bean, const std::string& fullName);
 
-    // The address a picture is fetched from: a configured address with a scheme is used as it
-    // is; one without ("VelomarkAds/Promo/x.png") names a packaged asset and becomes a file://
-    // address into the packaged-assets folder. Empty for an asset path that leaves that folder
-    // ("..", an absolute path, a backslash) — such an app never gets its picture.
+    // The address a picture is fetched from: a configured http or https address is used as it
+    // is; one without a scheme ("VelomarkAds/Promo/x.png") names a packaged asset and becomes a
+    // file:// address into the packaged-assets folder. Empty for any other scheme (file://,
+    // ftp://, ...) and for an asset path that leaves that folder ("..", an absolute path, a
+    // backslash) — such an app never gets its picture.
     static std::string PictureAddress(const std::string& configured);
 
     // Refreshes bean.isInstall (unless already true) with the installed-app query.

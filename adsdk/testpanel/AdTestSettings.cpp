@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/services/Application.h"
+#include "engine/core/LocalFile.h"
 
 namespace VelomarkAds {
 
@@ -18,11 +19,10 @@ std::filesystem::path AdTestSettings::DefaultFile() {
 std::optional<AdTestSettings> AdTestSettings::Load(const std::filesystem::path& file, std::string* error) {
     std::string why;
     AdTestSettings settings;
-    std::ifstream in(file, std::ios::binary);
-    const std::string body(std::istreambuf_iterator<char>(in), {});
-    const nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
-    if (!in.is_open()) {
-        why = "cannot open the file";
+    const LocalFile::ReadResult body = LocalFile::Read(file, LocalFile::kSmallFileLimit);
+    const nlohmann::json doc = nlohmann::json::parse(body.bytes, nullptr, false);
+    if (!body.ok()) {
+        why = "cannot read the file: " + body.error;
     } else if (!doc.is_object()) {
         why = "expected a JSON object";
     } else {

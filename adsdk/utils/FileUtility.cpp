@@ -8,6 +8,7 @@
 
 #include "adsdk/utils/Utf8.h"
 #include "engine/services/Application.h"
+#include "engine/core/LocalFile.h"
 
 namespace VelomarkAds {
 
@@ -65,10 +66,10 @@ void WriteFile(const fs::path& file, std::int64_t seek, std::span<const std::uin
 std::string FileUtility::ReadText(const std::string& path) {
     const fs::path file = InPersistentFolder(path);
     if (!IsFile(file)) return "";
-    std::ifstream in(file, std::ios::binary);
-    if (!in.is_open()) throw std::runtime_error("FileUtility: cannot open " + file.string() + " for reading");
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw std::runtime_error("FileUtility: cannot read " + file.string());
+    LocalFile::ReadResult read = LocalFile::Read(file, kMaxReadBytes);
+    if (read.status == LocalFile::Status::Missing) return "";  // removed since the check
+    if (!read.ok()) throw std::runtime_error("FileUtility: cannot read " + file.string() + ": " + read.error);
+    std::string text = std::move(read.bytes);
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     return text;
 }

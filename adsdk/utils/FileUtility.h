@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -12,8 +13,11 @@ namespace VelomarkAds {
 // Failures to read or write raise std::runtime_error (after the file has been closed).
 class FileUtility {
 public:
+    // Largest file ReadText reads.
+    static constexpr std::size_t kMaxReadBytes = 16u << 20;
     // The whole text of persistent folder + path (a leading UTF-8 byte-order mark dropped), or
-    // "" when there is no such file. Creates nothing.
+    // "" when there is no such file. Creates nothing. Throws std::runtime_error when the file
+    // cannot be read or is above kMaxReadBytes.
     static std::string ReadText(const std::string& path);
 
     // Whether a file (not a folder) exists at persistent folder + path, or at root + path.

@@ -56,12 +56,13 @@ Image Image::Failed(std::string error) {
     return image;
 }
 
-Image Image::Decode(std::span<const char> bytes) {
+Image Image::Decode(std::span<const char> bytes, std::int64_t maxPixels) {
     return Decode(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                                bytes.size()));
+                                                bytes.size()),
+                  maxPixels);
 }
 
-Image Image::Decode(std::span<const std::uint8_t> bytes) {
+Image Image::Decode(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
     if (bytes.empty()) return Failed("no picture data (0 bytes)");
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return Failed("picture data too large");
@@ -71,7 +72,7 @@ Image Image::Decode(std::span<const std::uint8_t> bytes) {
     if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &channels)) {
         return Failed(std::string("not a readable picture: ") + stbi_failure_reason());
     }
-    if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > kMaxPixels) {
+    if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > std::min(maxPixels, kMaxPixels)) {
         return Failed("picture size " + std::to_string(w) + "x" + std::to_string(h) +
                       " is above the limit");
     }

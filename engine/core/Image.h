@@ -20,9 +20,10 @@ public:
     // `rgba` must hold width * height * 4 bytes; otherwise the result is an empty, failed image.
     Image(int width, int height, std::vector<std::uint8_t> rgba);
 
-    // PNG or JPEG (and the other formats stb_image reads) from encoded bytes.
-    static Image Decode(std::span<const std::uint8_t> bytes);
-    static Image Decode(std::span<const char> bytes);
+    // PNG or JPEG (and the other formats stb_image reads) from encoded bytes. A picture of more
+    // than `maxPixels` (width x height) is refused before decoding.
+    static Image Decode(std::span<const std::uint8_t> bytes, std::int64_t maxPixels = kMaxPixels);
+    static Image Decode(std::span<const char> bytes, std::int64_t maxPixels = kMaxPixels);
     static Image Failed(std::string error);
 
     bool empty() const { return width_ == 0 || height_ == 0; }

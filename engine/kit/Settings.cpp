@@ -44,9 +44,11 @@ bool ParseValue(std::string_view text, std::string& out) {
 }
 
 std::optional<std::string> ReadText(std::string_view name) {
-    std::string key = KeyFor(name);
-    if (!Prefs::HasKey(key)) return std::nullopt;
-    return Prefs::GetString(key);
+    const PrefsStore::Value* value = Prefs::Current().Find(KeyFor(name));
+    if (value == nullptr) return std::nullopt;
+    // A number where the text belongs (a hand-edited or older file) is read as the number it is.
+    if (const auto* number = std::get_if<std::int32_t>(value)) return std::to_string(*number);
+    return std::get<std::string>(*value);
 }
 
 bool WriteText(std::string_view name, std::string_view text) {

@@ -23,7 +23,8 @@ bool ParseValue(std::string_view text, float& out);
 bool ParseValue(std::string_view text, bool& out);
 bool ParseValue(std::string_view text, std::string& out);
 
-// The stored text, or nullopt when the setting was never written.
+// The stored text, or nullopt when the setting was never written. A number stored under the key
+// reads as its decimal text.
 std::optional<std::string> ReadText(std::string_view name);
 // Stores and saves. False when saving failed (the value stays in memory, see PrefsStore::Save).
 bool WriteText(std::string_view name, std::string_view text);

@@ -8,14 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Clock.h"
+#include "engine/core/LocalFile.h"
 #include "engine/services/Application.h"
 #include "engine/core/Debug.h"
 
@@ -78,6 +77,11 @@ void PrefsStore::SetString(std::string_view key, std::string_view value) {
     dirty_ = true;
 }
 
+const PrefsStore::Value* PrefsStore::Find(std::string_view key) const {
+    const auto it = values_.find(key);
+    return it == values_.end() ? nullptr : &it->second;
+}
+
 bool PrefsStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
 void PrefsStore::DeleteKey(std::string_view key) {
@@ -105,20 +109,16 @@ void PrefsStore::Load() {
     }
 
     const fs::path path = filePath();
-    if (!fs::exists(path, ec)) return;
-
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        // Not readable (permissions): leave it in place, it is not damaged.
-        Debug::LogWarning("Prefs: cannot read " + path.string() + ": " + ErrnoText() +
-                                    "; starting with no stored values");
+    LocalFile::ReadResult file = LocalFile::Read(path, kMaxFileBytes);
+    if (file.status == LocalFile::Status::Missing) return;
+    if (!file.ok()) {
+        // Whatever it holds cannot be read now (another owner, a FIFO, far too big): it is set
+        // aside like a damaged file, so that the first save cannot replace a stored game.
+        KeepDamagedFile("cannot be read: " + file.error);
         return;
     }
-    std::stringstream buffer;
-    buffer << file.rdbuf();
-    file.close();
 
-    const auto json = nlohmann::json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
+    const auto json = nlohmann::json::parse(file.bytes, nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded() || !json.is_object()) {
         KeepDamagedFile(json.is_discarded() ? "not valid JSON" : "not a JSON object");
         return;
@@ -153,9 +153,10 @@ void PrefsStore::KeepDamagedFile(const std::string& why) {
     for (int n = 2; fs::exists(aside, ec) && n < 1000; ++n) aside = base + "-" + std::to_string(n);
     fs::rename(path, aside, ec);
     if (ec) {
-        Debug::LogError("Prefs: " + path.string() + " is damaged (" + why +
-                                  ") and could not be moved aside: " + ec.message() +
-                                  "; starting with no stored values");
+        // Left where it is, so it must not be overwritten either: this store does not save.
+        saveRefusal_ = path.string() + " is damaged (" + why + ") and could not be moved aside (" + ec.message() +
+                       "); it is left as it is and nothing is saved over it";
+        Debug::LogError("Prefs: " + saveRefusal_ + "; starting with no stored values");
     } else {
         Debug::LogError("Prefs: " + path.string() + " is damaged (" + why +
                                   "); kept as " + aside.string());
@@ -164,6 +165,10 @@ void PrefsStore::KeepDamagedFile(const std::string& why) {
 
 bool PrefsStore::Save() {
     if (!dirty_) return true;
+    if (!saveRefusal_.empty()) {
+        Debug::LogError("Prefs: not saving: " + saveRefusal_);
+        return false;
+    }
 
     nlohmann::json json = nlohmann::json::object();
     for (const auto& [key, value] : values_) {

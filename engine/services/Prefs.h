@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -17,11 +18,15 @@
 // which is flushed to disk, renamed over prefs.json, and the folder itself is flushed; a crash
 // at any point leaves either the old file or the new one. A damaged file found on load is
 // renamed aside (prefs.json.damaged-YYYYMMDD-HHMMSS, UTC), reported with Debug::LogError, and the store starts
-// empty, so the next Save() does not destroy what might be recovered from it.
+// empty, so the next Save() does not destroy what might be recovered from it. A file that cannot
+// be read at all (another owner, a FIFO or device in its place, above kMaxFileBytes) is set aside
+// the same way. When setting aside fails, the file stays in place and Save() refuses to write
+// over it (false, with the reason logged) for the life of the store.
 class PrefsStore {
 public:
     using Value = std::variant<std::int32_t, std::string>;
     static constexpr std::string_view kFileName = "prefs.json";
+    static constexpr std::size_t kMaxFileBytes = 4u << 20;
 
     // Loads FOLDER/prefs.json if it exists. The folder is created by the first Save().
     explicit PrefsStore(std::filesystem::path folder);
@@ -43,6 +48,8 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path filePath() const { return folder_ / kFileName; }
     bool dirty() const { return dirty_; }
+    // The stored value under `key` as it is (number or text); null when there is none.
+    const Value* Find(std::string_view key) const;
 
 private:
     void Load();
@@ -51,6 +58,7 @@ private:
     std::filesystem::path folder_;
     std::map<std::string, Value, std::less<>> values_;
     bool dirty_ = false;
+    std::string saveRefusal_;  // non-empty: why Save() must not write the file
 };
 
 // The engine-wide store, PlayerPrefs style: static calls on the store that Open() chose.

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/services/Application.h"
 #include "engine/core/Debug.h"
+#include "engine/core/LocalFile.h"
 
 namespace fs = std::filesystem;
 
@@ -21,14 +22,9 @@ std::map<std::string, PrefabBuilder, std::less<>>& Registry() {
 }
 
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::stringstream text;
-    text << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    return text.str();
+    LocalFile::ReadResult file = LocalFile::Read(path, LocalFile::kDataFileLimit);
+    if (!file.ok()) return std::nullopt;
+    return std::move(file.bytes);
 }
 
 }  // namespace

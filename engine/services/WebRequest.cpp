@@ -8,13 +8,13 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/EngineSystem.h"
+#include "engine/core/LocalFile.h"
 #include "engine/services/Application.h"
 
 namespace webrequest_detail {
@@ -25,6 +25,7 @@ struct Transfer {
     std::string url;
     long timeoutMs = 0;
     std::size_t maxBodyBytes = WebRequest::kDefaultMaxBodyBytes;
+    std::int64_t maxPicturePixels = Image::kMaxPixels;
     std::string caFile;
     bool decodePicture = false;
 
@@ -83,32 +84,16 @@ void ReadLocalFile(Transfer& t) {
         return;
     }
     const std::filesystem::path path = PercentDecode(rest);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    LocalFile::ReadResult file = LocalFile::Read(path, t.maxBodyBytes);
+    if (!file.ok()) {
         t.result = WebRequest::Result::ConnectionError;
-        t.error = "Cannot open file " + path.string() + ": not found";
+        t.error = file.status == LocalFile::Status::TooLarge ? LimitText(t.maxBodyBytes)
+                  : file.status == LocalFile::Status::Missing
+                      ? "Cannot open file " + path.string() + ": not found"
+                      : "Cannot open file " + path.string() + ": " + file.error;
         return;
     }
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        t.result = WebRequest::Result::ConnectionError;
-        t.error = "Cannot open file " + path.string() + ": " + ec.message();
-        return;
-    }
-    if (size > t.maxBodyBytes) {
-        t.result = WebRequest::Result::ConnectionError;
-        t.error = LimitText(t.maxBodyBytes);
-        return;
-    }
-    std::ifstream file(path, std::ios::binary);
-    t.body.resize(static_cast<std::size_t>(size));
-    if (!file || !file.read(reinterpret_cast<char*>(t.body.data()),
-                            static_cast<std::streamsize>(t.body.size()))) {
-        t.body.clear();
-        t.result = WebRequest::Result::ConnectionError;
-        t.error = "Cannot read file " + path.string();
-        return;
-    }
+    t.body.assign(file.bytes.begin(), file.bytes.end());
     t.result = WebRequest::Result::Success;
 }
 
@@ -176,7 +161,7 @@ void Finish(Transfer& t, CURL* easy, CURLcode code) {
 
 void DecodeIfAsked(Transfer& t) {
     if (!t.decodePicture || t.result != WebRequest::Result::Success) return;
-    t.image = Image::Decode(std::span<const std::uint8_t>(t.body));
+    t.image = Image::Decode(std::span<const std::uint8_t>(t.body), t.maxPicturePixels);
     if (t.image->empty()) {
         t.result = WebRequest::Result::DataProcessingError;
         t.error = "Failed to decode picture: " + t.image->error();
@@ -398,6 +383,26 @@ const std::string& NoText() {
 WebRequest::WebRequest(Private, std::string url, bool decodePicture)
     : url_(std::move(url)), decodePicture_(decodePicture), caFile_(DefaultCaFile()) {}
 
+std::string WebRequest::FileAddress(const std::filesystem::path& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec) absolute = path;
+    std::string out = "file://";
+    for (const char c : absolute.lexically_normal().string()) {
+        const auto b = static_cast<unsigned char>(c);
+        const bool alnum = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9');
+        if (alnum || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return out;
+}
+
 std::unique_ptr<WebRequest> WebRequest::Get(std::string url) {
     return std::make_unique<WebRequest>(Private{}, std::move(url), false);
 }
@@ -420,6 +425,7 @@ void WebRequest::SendWebRequest() {
     t->timeoutMs = timeoutMs_ ? static_cast<long>(timeoutMs_->count())
                               : static_cast<long>(std::max(0, timeoutSeconds_)) * 1000L;
     t->maxBodyBytes = maxBodyBytes_;
+    t->maxPicturePixels = maxPicturePixels_;
     t->caFile = caFile_;
     t->decodePicture = decodePicture_;
     transfer_ = t;
@@ -467,7 +473,7 @@ const Image& WebRequest::image() const {
         return notDone;
     }
     if (transfer_->image) return *transfer_->image;
-    if (!image_) image_ = Image::Decode(std::span<const std::uint8_t>(transfer_->body));
+    if (!image_) image_ = Image::Decode(std::span<const std::uint8_t>(transfer_->body), maxPicturePixels_);
     return *image_;
 }
 

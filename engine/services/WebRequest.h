@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -49,6 +50,11 @@ public:
     static constexpr std::size_t kDefaultMaxBodyBytes = 32u << 20;
     static constexpr int kMaxRedirects = 5;
 
+    // The file:// address of a local file: the absolute path (a relative one is taken from the
+    // working folder), every byte but unreserved ones and "/" percent-encoded, so that a path
+    // with "%", "#", "?" or spaces reads back as the same file.
+    static std::string FileAddress(const std::filesystem::path& path);
+
     static std::unique_ptr<WebRequest> Get(std::string url);
     // As Get, but the answer is decoded as a picture on the worker thread; an answer that is no
     // picture ends as DataProcessingError. image() then returns it without decoding again.
@@ -64,6 +70,9 @@ public:
     // Finer time-out for tests; wins over SetTimeout when set.
     void SetTimeout(std::chrono::milliseconds timeout) { timeoutMs_ = timeout; }
     void SetMaxBodyBytes(std::size_t bytes) { maxBodyBytes_ = bytes; }
+    // Largest picture (width x height) a GetTexture request decodes; a bigger one ends as
+    // DataProcessingError. Before SendWebRequest only.
+    void SetMaxPicturePixels(std::int64_t pixels) { maxPicturePixels_ = pixels; }
     // PEM file of trusted certificates for https, instead of the system's store.
     void SetCaFile(std::string path) { caFile_ = std::move(path); }
 
@@ -116,6 +125,7 @@ private:
     int timeoutSeconds_ = 0;
     std::optional<std::chrono::milliseconds> timeoutMs_;
     std::size_t maxBodyBytes_ = kDefaultMaxBodyBytes;
+    std::int64_t maxPicturePixels_ = Image::kMaxPixels;
     std::string caFile_;
     std::shared_ptr<webrequest_detail::Transfer> transfer_;
     mutable std::optional<Image> image_;  // decoded on first image() call

@@ -1,5 +1,7 @@
 #include "game/flow/GameController.h"
 
+#include <limits>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -67,8 +69,8 @@ const void* GameController::AdsSettings() { return instance ? instance->adsSetti
 int GameController::GetCurrentLevelNumber() { return KitSettings::CurrentLevel().Get(); }
 
 int GameController::NextLevelNumber(int level) {
-    int next = level + 1;
-    return next > kLastLevelNumber ? kWrapLevelNumber : next;
+    // Compared before adding, so the largest stored number wraps like 49 does.
+    return level >= kLastLevelNumber ? kWrapLevelNumber : level + 1;
 }
 
 // ---- attempts ----
@@ -252,7 +254,9 @@ void GameController::LoadPrevLevel() {
 void GameController::LoadNextLevel() {
     if (!instance) return;
     TouchController::Deactivate();
-    KitSettings::CurrentLevel().Set(instance->currentLevel + 1);
+    // No wrap here; the largest number stays where it is rather than overflow.
+    const int level = instance->currentLevel;
+    KitSettings::CurrentLevel().Set(level < std::numeric_limits<int>::max() ? level + 1 : level);
     instance->StartGame();
 }
 

@@ -10,6 +10,7 @@
 
 #include "game/levels/LevelLayout.h"
 #include "game/levels/LevelRules.h"
+#include "engine/core/LocalFile.h"
 
 using nlohmann::json;
 
@@ -50,15 +51,16 @@ namespace {
 // Reading helpers. Each Read* either stores a valid value into `out` or reports why not and
 // leaves `out` as it was (the default), so one bad field never costs the rest of the file.
 
+// Content files are at most a few MB (48 levels take 300 KB); one far above is no content file.
+constexpr std::size_t kMaxContentFileBytes = 64u << 20;
+
 std::optional<std::string> ReadFile(const std::filesystem::path& file, ContentReport& report) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        report.Error(file.string(), "", "cannot open the file; using defaults");
+    LocalFile::ReadResult text = LocalFile::Read(file, kMaxContentFileBytes);
+    if (!text.ok()) {
+        report.Error(file.string(), "", "cannot read the file (" + text.error + "); using defaults");
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return std::move(text.bytes);
 }
 
 std::optional<json> ParseJson(std::string_view text, const std::string& fileName, ContentReport& report) {

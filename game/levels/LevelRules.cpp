@@ -152,7 +152,11 @@ float HalfHeight(const Level::ItemSave& save, const ItemTemplate& itemTemplate) 
 LevelCheck CheckLevel(const Level& level, const LevelItemsDatabase& items, const LevelRules& rules) {
     using namespace LevelLayout;
     LevelCheck check;
-    auto problem = [&check](int index, std::string message) { check.problems.push_back({index, std::move(message)}); };
+    // A level of thousands of overlapping items has millions of problems: only the first are kept.
+    auto problem = [&check, &rules](int index, std::string message) {
+        if (check.problems.size() < rules.maxProblems) check.problems.push_back({index, std::move(message)});
+        else ++check.moreProblems;
+    };
 
     std::vector<Placed> normals[3];
     std::vector<Placed> obstacles[3];
@@ -205,8 +209,9 @@ LevelCheck CheckLevel(const Level& level, const LevelItemsDatabase& items, const
                 bool apartXZ = ApartXZ(u, v, rules.overlapTolerance);
                 bool apartY = std::fabs(u.position.y - v.position.y) >=
                               u.halfHeight + v.halfHeight - rules.overlapTolerance;
-                if (!apartXZ && !apartY)
-                    problem(v.index, fmt::format("overlaps item {}", u.index));
+                if (apartXZ || apartY) continue;
+                if (check.problems.size() >= rules.maxProblems) ++check.moreProblems;  // not even formatted
+                else problem(v.index, fmt::format("overlaps item {}", u.index));
             }
     }
 

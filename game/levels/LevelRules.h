@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct LevelRules {
     float maxTopY = 1.6f;             // highest top of any item (the trigger must reach it)
     float overlapTolerance = 0.01f;   // items may touch, not interpenetrate
     int minNormalPerStage = 1;
+    std::size_t maxProblems = 100;    // problems kept per level; the rest are only counted
 };
 
 struct LevelCheck {
@@ -40,9 +42,11 @@ struct LevelCheck {
     int stage2Normals = 0;
     int stage2Obstacles = 0;
     int stripItems = 0;
-    std::vector<Problem> problems;
+    std::vector<Problem> problems;  // at most LevelRules::maxProblems, the first ones found
+    int moreProblems = 0;           // found beyond that, not kept
 
-    bool Ok() const { return problems.empty(); }
+    bool Ok() const { return problems.empty() && moreProblems == 0; }
+    int ProblemCount() const { return static_cast<int>(problems.size()) + moreProblems; }
 };
 
 // Checks one level: every item's shape has a template, sizes, bounds with margins, overlaps,

@@ -23,7 +23,7 @@ void UIController::InitLevel(int levelNumber) {
     UIController* ui = instance;
     if (!ui) return;
     if (ui->currentLevelText) ui->currentLevelText->text = std::to_string(levelNumber);
-    if (ui->nextLevelText) ui->nextLevelText->text = std::to_string(levelNumber + 1);
+    if (ui->nextLevelText) ui->nextLevelText->text = std::to_string(static_cast<long long>(levelNumber) + 1);
     if (ui->firstStageFillImage) ui->firstStageFillImage->SetFillAmount(0);
     if (ui->secondStageFillImage) ui->secondStageFillImage->SetFillAmount(0);
     if (ui->menuPanel) ui->menuPanel->SetActive(true);

@@ -1,4 +1,5 @@
 #include "platform/ads/AdProfile.h"
+#include "engine/core/LocalFile.h"
 
 #include <algorithm>
 #include <array>
@@ -400,15 +401,13 @@ ProfileLoadResult AdProfile::Parse(std::string_view jsonText, std::string_view s
 }
 
 ProfileLoadResult AdProfile::LoadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const LocalFile::ReadResult text = LocalFile::Read(path, LocalFile::kSmallFileLimit);
+    if (!text.ok()) {
         ProfileLoadResult result;
-        result.problems.push_back(path.string() + ": cannot be read, built-in defaults used");
+        result.problems.push_back(path.string() + ": cannot be read (" + text.error + "), built-in defaults used");
         return result;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), path.string());
+    return Parse(text.bytes, path.string());
 }
 
 AdProfile AdProfile::LoadFileOrDefaults(const std::filesystem::path& path) {

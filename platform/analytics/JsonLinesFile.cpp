@@ -27,8 +27,19 @@ JsonLinesFile::JsonLinesFile(std::filesystem::path path, std::int64_t syncInterv
         error_ = "cannot create " + path_.parent_path().string() + ": " + ec.message();
         return;
     }
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd_ < 0) error_ = "cannot open " + path_.string() + ": " + std::strerror(errno);
+    // O_RDWR: the last byte is read back below. O_NONBLOCK: a FIFO in its place must not hang.
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd_ < 0) {
+        error_ = "cannot open " + path_.string() + ": " + std::strerror(errno);
+    } else if (struct stat st {}; ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_ = "cannot use " + path_.string() + ": not a regular file";
+        ::close(fd_);
+        fd_ = -1;
+    } else if (char last = '\n'; st.st_size > 0 && ::pread(fd_, &last, 1, st.st_size - 1) == 1 && last != '\n') {
+        // A run that ended inside a line (a crash of the machine, a full disk): the next line
+        // must not be glued to that broken one.
+        startNewLine_ = true;
+    }
     lastSyncMs_ = SteadyMs();
 }
 
@@ -40,10 +51,10 @@ JsonLinesFile::~JsonLinesFile() {
 }
 
 bool JsonLinesFile::Append(const std::string& line) {
-    std::string data = line;
-    data.push_back('\n');
     std::lock_guard lock(mutex_);
     if (fd_ < 0) return false;
+    std::string data = startNewLine_ ? "\n" + line : line;
+    data.push_back('\n');
     // Only this object appends to the file in this process, so the end before the write is the
     // place to cut back to if the write comes up short.
     struct stat st {};
@@ -58,6 +69,7 @@ bool JsonLinesFile::Append(const std::string& line) {
         return false;
     }
     unsynced_ = true;
+    startNewLine_ = false;
     const std::int64_t now = SteadyMs();
     if (syncIntervalMs_ <= 0 || now - lastSyncMs_ >= syncIntervalMs_) {
         ::fdatasync(fd_);

@@ -10,7 +10,9 @@
 // complete or absent (a short write, e.g. on a full disk, is cut back off). Durability against
 // power loss: fdatasync() at most once per `syncIntervalMs` (0: after every line), and on
 // Flush() and destruction; lines written after the last sync may be lost with the machine,
-// never with the process. Any thread: one mutex guards the descriptor.
+// never with the process. A file found ending inside a line (cut off by an earlier run) gets a
+// line break before the first new line, so no new line is glued to the broken one. Any thread:
+// one mutex guards the descriptor.
 class JsonLinesFile {
 public:
     // Creates the folder and opens (or creates) the file. `ok()` tells whether that worked.
@@ -38,5 +40,6 @@ private:
     int fd_ = -1;
     std::int64_t lastSyncMs_ = 0;
     bool unsynced_ = false;
+    bool startNewLine_ = false;  // the file ended inside a line: the first append ends it
     std::string error_;
 };

@@ -7,6 +7,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/services/Application.h"
+#include "engine/core/LocalFile.h"
 
 namespace {
 constexpr const char* kConsentFile = "android/user_privacy_agree";
@@ -74,7 +75,8 @@ void DesktopAndroidPlugin::AddFacebookDeviceId(const std::string& id) {
 
 bool DesktopAndroidPlugin::HasLaunchIntentForPackage(const std::string& packageName) {
     if (packageName.empty()) return false;
-    std::ifstream in(installedAppsFile());
+    // A stored list the user may edit: read with a limit, so a device in its place cannot hang.
+    std::istringstream in(LocalFile::Read(installedAppsFile(), LocalFile::kSmallFileLimit).bytes);
     std::string line;
     int lineNo = 0;
     while (std::getline(in, line)) {

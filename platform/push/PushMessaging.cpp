@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Debug.h"
+#include "engine/core/LocalFile.h"
 
 namespace Push {
 namespace fs = std::filesystem;
@@ -142,7 +143,7 @@ void SpoolBackend::Start() {
     std::error_code ec;
     fs::create_directories(folder_, ec);
     std::string token;
-    if (std::ifstream in(folder_ / "token"); in) std::getline(in, token);
+    if (std::istringstream in(LocalFile::Read(folder_ / "token", 4096).bytes); in) std::getline(in, token);
     if (token.empty()) {
         std::random_device device;
         std::ostringstream hex;
@@ -175,12 +176,9 @@ int SpoolBackend::PollOnce() {
     std::sort(files.begin(), files.end());
     int delivered = 0;
     for (const fs::path& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        in.close();
-        std::string error;
-        const std::optional<Message> message = ParseMessage(text.str(), &error);
+        const LocalFile::ReadResult text = LocalFile::Read(file, LocalFile::kSmallFileLimit);
+        std::string error = text.error;
+        const std::optional<Message> message = text.ok() ? ParseMessage(text.bytes, &error) : std::nullopt;
         if (!message) {
             Debug::LogWarning("push: " + file.string() + " is no message (" + error + "); kept as .bad");
             fs::rename(file, file.string() + ".bad", ec);

@@ -2,15 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "adsdk/notification/IosLocalWeekNotification.h"
 #include "adsdk/notification/PlanFormatError.h"
 #include "adsdk/notification/Serialize.h"
+#include "engine/core/LocalFile.h"
 
 using namespace VelomarkAds;
 
@@ -51,16 +48,14 @@ void AddWeekPlan(CLI::App& app, int& status) {
     cmd->add_option("--indent", *indent, "pretty-print with N spaces per level (default: one line, as written)")
         ->check(CLI::Range(0, 16));
     cmd->callback([file, indent, &status] {
-        std::ifstream in(*file, std::ios::binary);
-        if (!in) {
-            fmt::print(stderr, "{}: cannot read: {}\n", *file, std::strerror(errno));
+        const LocalFile::ReadResult text = LocalFile::Read(*file, IosLocalWeekNotification::kMaxPlanBytes);
+        if (!text.ok()) {
+            fmt::print(stderr, "{}: cannot read: {}\n", *file, text.error);
             status = kRefused;
             return;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
         try {
-            const IosLocalWeekNotification plan = IosLocalWeekNotification::FromJson(text.str());
+            const IosLocalWeekNotification plan = IosLocalWeekNotification::FromJson(text.bytes);
             JsonSettings layout = Converter::Settings;
             layout.indent = *indent;
             fmt::print("{}\n", Serialize::ToJson(plan, layout));

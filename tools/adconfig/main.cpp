@@ -9,12 +9,12 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "adsdk/config/AdConfigSerializer.h"
 #include "adsdk/config/WorkerTaskParse.h"
+#include "engine/core/LocalFile.h"
+#include "engine/services/WebRequest.h"
 #include "tools/adconfig/WeekPlan.h"
 
 using namespace VelomarkAds;
@@ -106,14 +106,7 @@ void PrintSummary(const AdConfig& c) {
     if (c.mLogCtrl && c.mLogCtrl->testMode == 1) fmt::print("test mode: on\n");
 }
 
-bool ReadWhole(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
-}
+
 
 void AddCheck(CLI::App& app, int& status) {
     auto* cmd = app.add_subcommand("check", "Validate a stored-form configuration file and summarise it");
@@ -156,14 +149,15 @@ void AddFromServer(CLI::App& app, int& status) {
     auto file = std::make_shared<std::string>();
     cmd->add_option("FILE", *file, "server answer (JSON object of {key=value} section strings)")->required();
     cmd->callback([file, &status] {
-        std::string text;
-        if (!ReadWhole(*file, text)) {
-            fmt::print(stderr, "{}: cannot read: {}\n", *file, std::strerror(errno));
+        // A server answer is held to the limit of the web request that fetches it.
+        const LocalFile::ReadResult text = LocalFile::Read(*file, WebRequest::kDefaultMaxBodyBytes);
+        if (!text.ok()) {
+            fmt::print(stderr, "{}: cannot read: {}\n", *file, text.error);
             status = kRefused;
             return;
         }
         try {
-            std::optional<AdConfig> config = WorkerTaskParse::ParseJson(text);
+            std::optional<AdConfig> config = WorkerTaskParse::ParseJson(text.bytes);
             if (!config) {
                 fmt::print(stderr, "{}: the answer holds no configuration (empty or null); the game keeps its own\n",
                            *file);

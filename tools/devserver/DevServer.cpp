@@ -94,9 +94,8 @@ HttpResponse DevServer::ServeFile(const fs::path& file) const {
     std::error_code ec;
     if (file.empty()) return Text(403, "path leaves the served folder\n");
     if (!fs::is_regular_file(file, ec)) return Text(404, "not found\n");
-    std::string body;
-    if (!ReadFile(file, body)) return Text(500, "cannot read file\n");
-    return {200, ContentType(file), std::move(body)};
+    // Streamed by the server while it is sent: a big file never sits in memory.
+    return {200, ContentType(file), {}, file};
 }
 
 HttpResponse DevServer::Handle(const HttpRequest& request) const {

@@ -1,9 +1,11 @@
 #include "tools/devserver/HttpServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +18,8 @@ namespace devserver {
 namespace {
 
 constexpr std::size_t kMaxHead = 16 * 1024;
-constexpr int kHeadTimeoutMs = 5000;
+constexpr std::size_t kFileChunk = 64 * 1024;
+constexpr int kPollSliceMs = 100;  // how often a waiting connection looks at the stop flag
 
 const char* Reason(int status) {
     switch (status) {
@@ -27,19 +30,18 @@ const char* Reason(int status) {
         case 405: return "Method Not Allowed";
         case 431: return "Request Header Fields Too Large";
         case 500: return "Internal Server Error";
+        case 503: return "Service Unavailable";
         default: return "Status";
     }
 }
 
-bool SendAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+// A refusal on a connection that gets no thread: one non-blocking try, then closed.
+void Refuse(int fd) {
+    static constexpr std::string_view kBusy =
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 5\r\n"
+        "Connection: close\r\n\r\nbusy\n";
+    (void)::send(fd, kBusy.data(), kBusy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(fd);
 }
 
 int HexValue(char c) {
@@ -51,7 +53,9 @@ int HexValue(char c) {
 
 }  // namespace
 
-HttpServer::HttpServer(Handler handler) : handler_(std::move(handler)) {}
+HttpServer::HttpServer(Handler handler) : HttpServer(std::move(handler), Limits{}) {}
+
+HttpServer::HttpServer(Handler handler, Limits limits) : handler_(std::move(handler)), limits_(limits) {}
 
 HttpServer::~HttpServer() { Stop(); }
 
@@ -97,17 +101,27 @@ void HttpServer::Stop() {
 void HttpServer::AcceptLoop() {
     while (!stop_) {
         pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
+        const int ready = ::poll(&p, 1, 50);
+        ReapFinished();
+        if (ready <= 0) continue;
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
-        ReapFinished();
-        auto done = std::make_shared<std::atomic<bool>>(false);
         std::lock_guard lock(mutex_);
-        workers_.push_back({std::thread([this, fd, done] {
-                                Serve(fd);
-                                done->store(true, std::memory_order_release);
-                            }),
-                            done});
+        if (workers_.size() >= limits_.maxConnections) {
+            Refuse(fd);
+            continue;
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        try {
+            workers_.push_back({std::thread([this, fd, done] {
+                                    Serve(fd);
+                                    done->store(true, std::memory_order_release);
+                                }),
+                                done});
+        } catch (const std::exception&) {
+            // No thread to be had (or no memory for its record): this client is told so.
+            Refuse(fd);
+        }
     }
 }
 
@@ -146,6 +160,46 @@ bool HttpServer::PercentDecode(const std::string& in, std::string& out) {
     return true;
 }
 
+HttpRequest HttpServer::ParseHead(const std::string& head) { return ParseRequestLine(head.substr(0, head.find("\r\n"))); }
+
+bool HttpServer::SendAll(int fd, std::string_view bytes) {
+    auto deadline = std::chrono::steady_clock::now() + limits_.sendTimeout;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        if (stop_) return false;
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            deadline = std::chrono::steady_clock::now() + limits_.sendTimeout;  // progress: a fresh time-out
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;  // the client takes nothing
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, kPollSliceMs);
+    }
+    return true;
+}
+
+bool HttpServer::SendFile(int fd, const std::filesystem::path& file, std::uint64_t size) {
+    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) return false;
+    std::string chunk(kFileChunk, '\0');
+    std::uint64_t left = size;
+    bool ok = true;
+    while (ok && left > 0) {
+        const ssize_t n = ::read(in, chunk.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size())));
+        if (n < 0 && errno == EINTR) continue;
+        // A file that shrank while being sent: the promised length cannot be kept, so the
+        // connection ends early and the client sees a short body.
+        ok = n > 0 && SendAll(fd, std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+        if (ok) left -= static_cast<std::uint64_t>(n);
+    }
+    ::close(in);
+    return ok;
+}
+
 HttpRequest HttpServer::ParseRequestLine(const std::string& line) {
     HttpRequest request;
     const std::size_t a = line.find(' ');
@@ -176,14 +230,14 @@ HttpRequest HttpServer::ParseRequestLine(const std::string& line) {
 void HttpServer::Serve(int fd) {
     std::string head;
     char buffer[4096];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeadTimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + limits_.headTimeout;
     bool complete = false;
     while (!stop_ && head.size() <= kMaxHead) {
         if ((complete = head.find("\r\n\r\n") != std::string::npos)) break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100))) <= 0) continue;
+        if (::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), kPollSliceMs))) <= 0) continue;
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0) break;
         head.append(buffer, static_cast<std::size_t>(n));
@@ -193,7 +247,7 @@ void HttpServer::Serve(int fd) {
     if (!complete) {
         response = {head.size() > kMaxHead ? 431 : 400, "text/plain; charset=utf-8", "incomplete request\n"};
     } else {
-        const HttpRequest request = ParseRequestLine(head.substr(0, head.find("\r\n")));
+        const HttpRequest request = ParseHead(head);
         if (request.method.empty() || request.target.empty() || request.target[0] != '/') {
             response = {400, "text/plain; charset=utf-8", "malformed request line\n"};
         } else if (request.method != "GET" && request.method != "HEAD") {
@@ -207,11 +261,21 @@ void HttpServer::Serve(int fd) {
             }
         }
     }
+    std::uint64_t length = response.body.size();
+    if (!response.file.empty()) {
+        struct stat st {};
+        if (::stat(response.file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            length = static_cast<std::uint64_t>(st.st_size);
+        } else {
+            response = {404, "text/plain; charset=utf-8", "not found\n"};
+            length = response.body.size();
+        }
+    }
     std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) +
                       "\r\nContent-Type: " + response.contentType + "\r\nContent-Length: " +
-                      std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n";
-    if (!head_only) out += response.body;
-    SendAll(fd, out);
+                      std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+    if (!head_only && response.file.empty()) out += response.body;
+    if (SendAll(fd, out) && !head_only && !response.file.empty()) SendFile(fd, response.file, length);
     ::shutdown(fd, SHUT_WR);
     ::close(fd);
 }

@@ -40,7 +40,13 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     if (!portFile.empty()) {
-        std::ofstream(portFile) << server.port() << "\n";
+        // A script waits for this file; one that cannot be written must not leave it waiting.
+        std::ofstream out(portFile);
+        if (!(out << server.port() << "\n") || !out.flush()) {
+            std::cerr << "sinkhole-devserver: cannot write the port to " << portFile << "\n";
+            server.Stop();
+            return 1;
+        }
     }
     std::cout << "listening on " << server.baseUrl() << std::endl;
     while (!gStop) ::pause();

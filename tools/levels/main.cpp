@@ -13,7 +13,7 @@
 
 #include "engine/services/Application.h"
 #include "game/levels/ContentLoader.h"
-#include "game/levels/LevelRules.h"
+#include "tools/levels/CheckReport.h"
 #include "tools/levels/LevelGenerator.h"
 
 namespace {
@@ -79,32 +79,9 @@ int Check(const std::string& path, const std::string& itemsPath) {
     }
     ContentReport report;
     LevelsDatabase levels = LoadLevelsDatabase(path, report, &items);
-    int problems = report.ErrorCount();
-    std::cout << report.ToString();
-    std::cout << fmt::format("{:>5} {:>8} {:>8} {:>8} {:>8}  {}\n", "level", "s1 items", "s1 obst", "s2 items",
-                             "s2 obst", "name");
-    for (int i = 0; i < levels.LevelsAmount(); ++i) {
-        const Level& level = levels.Levels()[static_cast<std::size_t>(i)];
-        LevelCheck check = CheckLevel(level, items);
-        std::cout << fmt::format("{:>5} {:>8} {:>8} {:>8} {:>8}  {}\n", i + 1, check.stage1Normals,
-                                 check.stage1Obstacles, check.stage2Normals, check.stage2Obstacles,
-                                 level.EditorName());
-        for (const auto& p : check.problems) {
-            ++problems;
-            if (p.itemIndex < 0) std::cout << fmt::format("      level {}: {}\n", i + 1, p.message);
-            else std::cout << fmt::format("      level {} item {}: {}\n", i + 1, p.itemIndex, p.message);
-        }
-    }
-    for (const std::string& duplicate : FindDuplicateLevels(levels.Levels())) {
-        ++problems;
-        std::cout << "      " << duplicate << "\n";
-    }
-    if (levels.LevelsAmount() < 48) {
-        ++problems;
-        std::cout << fmt::format("      {} levels; the game numbers levels up to 48\n", levels.LevelsAmount());
-    }
-    std::cout << (problems == 0 ? "ok\n" : fmt::format("{} problem(s)\n", problems));
-    return problems == 0 ? 0 : ExitProblems;
+    const CheckReport checked = ReportLevels(levels, items, report);
+    std::cout << checked.text;
+    return checked.problems == 0 ? 0 : ExitProblems;
 }
 
 }  // namespace

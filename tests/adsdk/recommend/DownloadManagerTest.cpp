@@ -301,4 +301,51 @@ TEST_F(DownloadManagerTest, DrainingPassesOverWaitingRequestsThatAreCachedByNow)
     EXPECT_TRUE(manager->mWaitDownloadTask.empty());
 }
 
+// Cached pictures are read back whatever the data folder looks like: given relative to the
+// working folder (--data-dir data), or with characters that mean something in an address.
+class DownloadManagerFolderTest : public DownloadManagerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DownloadManagerFolderTest, CachedPicturesAreReadBack) {
+    const fs::path absolute = fs::temp_directory_path() / (std::string(GetParam()) + std::to_string(::getpid()));
+    fs::remove_all(absolute);
+    const bool relative = std::string(GetParam()).starts_with("relative");
+    Application::SetPersistentDataPath(relative ? fs::relative(absolute, fs::current_path()).string() : absolute.string());
+    const std::string url = server->url("/pic/c.png");
+    std::vector<std::string> done;
+    manager->Download(url, Record(done, "web"), Handler::Buffer, "VelomarkAds/Download");
+    RunUntilIdle();
+    ASSERT_EQ(done, (std::vector<std::string>{"web"}));
+    std::shared_ptr<::Image> picture;
+    manager->Download(url, DownloadManager::CallBack([&](const DownloadManager::MemoryCache& c) { picture = c.tex; }),
+                      Handler::Texture, "VelomarkAds/Download");
+    RunUntilIdle();
+    EXPECT_TRUE(picture) << "cache file " << CachePath(url);
+    EXPECT_EQ(pictures.Paths().size(), 1u);  // from the disk, not the web
+    fs::remove_all(absolute);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, DownloadManagerFolderTest,
+                         ::testing::Values("relative-cache-", "percent%41-cache-", "hash#question?space -cache-"),
+                         [](const ::testing::TestParamInfo<const char*>& param) { return std::to_string(param.index); });
+
+TEST_F(DownloadManagerTest, PicturesLargerThanAScreenAreRefused) {
+    // 22 KB on disk, 4097 x 4097 pixels: 67 MB once decoded.
+    const fs::path huge = fs::path(SINKHOLE_SOURCE_DIR) / "tests/adsdk/recommend/data/grey_4097x4097.png";
+    const std::string url = server->url("/pic/huge.png");
+    fs::create_directories(fs::path(CachePath(url)).parent_path());
+    fs::copy_file(huge, CachePath(url));
+    int calls = 0;
+    manager->Download(url, DownloadManager::CallBack([&](const DownloadManager::MemoryCache&) { ++calls; }),
+                      Handler::Texture, "VelomarkAds/Download");
+    RunUntilIdle();
+    EXPECT_EQ(calls, 0);
+
+    // The same request for a picture a screen can show succeeds.
+    const std::string small = server->url("/pic/small.png");
+    manager->Download(small, DownloadManager::CallBack([&](const DownloadManager::MemoryCache& c) { calls += c.tex ? 1 : 0; }),
+                      Handler::Texture, "VelomarkAds/Download");
+    RunUntilIdle();
+    EXPECT_EQ(calls, 1);
+}
+
 }  // namespace

@@ -435,7 +435,12 @@ TEST(RecommendAdAddress, PackagedPathsBecomeFileAddressesInsideTheAssets) {
     Application::SetStreamingAssetsPath("/opt/sinkhole/assets");
     const std::tuple<std::string, std::string> cases[] = {
         {"https://cdn.velomark.com/a/full.png", "https://cdn.velomark.com/a/full.png"},
-        {"file:///tmp/x.png", "file:///tmp/x.png"},
+        {"HTTP://cdn.velomark.com/a/full.png", "HTTP://cdn.velomark.com/a/full.png"},
+        // Downloads are web addresses only: nothing local is copied into the picture cache.
+        {"file:///etc/passwd", ""},
+        {"FILE:///etc/passwd", ""},
+        {"ftp://cdn.velomark.com/a/full.png", ""},
+        {"jar:file:///app.apk!/assets/x.png", ""},
         {"VelomarkAds/Promo/colordrop_full.png", "file:///opt/sinkhole/assets/VelomarkAds/Promo/colordrop_full.png"},
         {"../../etc/passwd", ""},
         {"VelomarkAds/../../secret.png", ""},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/levels/LevelRules.h"
+#include "tools/levels/CheckReport.h"
 
 namespace {
 
@@ -87,6 +88,36 @@ TEST(LevelRules, FootprintOfTurnedAndTiltedItems) {
     EXPECT_NEAR(FootprintRadius(tilted, cube), 0.5f * std::sqrt(0.16f + 1 + 0.16f), 1e-5f);
     EXPECT_NEAR(HalfHeight(upright, cube), 0.5f, 1e-6f);
     EXPECT_NEAR(FootprintRadius(S(I::Sphere, ItemType::Normal, {}, {}, {0.5f, 0.5f, 0.3f}, false), sphere), 0.25f, 1e-6f);
+}
+
+// Thousands of items on one spot: every pair overlaps. The check keeps a bounded list and
+// counts the rest, so the tool's memory does not grow with the square of the items.
+TEST(LevelRules, ProblemsPerLevelAreBoundedAndTheRestCounted) {
+    std::vector<S> pile(2000, Normal(2.0f, 5.0f));
+    pile.push_back(Normal(4.0f, 21.0f));
+    const LevelCheck check = CheckLevel(Level("pile", pile), Items());
+    EXPECT_EQ(check.problems.size(), LevelRules{}.maxProblems);
+    EXPECT_EQ(check.ProblemCount(), 2000 * 1999 / 2);
+    EXPECT_FALSE(check.Ok());
+
+    const CheckReport report = ReportLevels(LevelsDatabase({Level("pile", pile)}), Items(), ContentReport{});
+    EXPECT_EQ(report.problems, 2000 * 1999 / 2 + 1);  // and "1 levels; the game numbers levels up to 48"
+    EXPECT_NE(report.text.find("level 1: " + std::to_string(2000 * 1999 / 2 - 100) + " more problem(s) not listed"),
+              std::string::npos);
+    EXPECT_LT(report.text.size(), 20000u);
+}
+
+TEST(LevelReport, NamesFromTheFileCannotDriveTheTerminal) {
+    EXPECT_EQ(Printable("plain name\n"), "plain name\n");
+    EXPECT_EQ(Printable("red\x1b[31m\tbell\a\x7f"), "red\\x1b[31m\\x09bell\\x07\\x7f");
+    EXPECT_EQ(Printable("csi \xc2\x9b" "2J"), "csi \\xc2\\x9b2J");
+    EXPECT_EQ(Printable("caf\xc3\xa9 \xe6\xb0\xb4"), "caf\xc3\xa9 \xe6\xb0\xb4");  // text stays text
+
+    const std::vector<S> base = Base();
+    const CheckReport report =
+        ReportLevels(LevelsDatabase({Level("evil\x1b]0;owned\x07", base)}), Items(), ContentReport{});
+    EXPECT_EQ(report.text.find('\x1b'), std::string::npos) << report.text;
+    EXPECT_NE(report.text.find("evil\\x1b]0;owned\\x07"), std::string::npos) << report.text;
 }
 
 }  // namespace

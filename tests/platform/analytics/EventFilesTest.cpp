@@ -63,6 +63,24 @@ TEST_F(EventFilesTest, EachEventIsOneJsonLine) {
     EXPECT_EQ(lines[2]["user_property"], "tier");
 }
 
+TEST_F(EventFilesTest, AFileCutInsideALineDoesNotSwallowTheNextRunsFirstEvent) {
+    const auto file = FileAnalyticsBackend::EventsFile(dir);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "{\"ts\":1,\"event\":\"whole\"}\n{\"ts\":2,\"eve";
+    AnalyticsSdk::SetBackend(std::make_unique<FileAnalyticsBackend>(dir));
+    AnalyticsSdk::LogEvent("first_of_the_run", "k", std::string("v"));
+    AnalyticsSdk::LogEvent("second_of_the_run", "k", std::string("v"));
+    AnalyticsSdk::SetBackend(nullptr);
+
+    std::ifstream in(file);
+    std::vector<std::string> events;
+    for (std::string line; std::getline(in, line);) {
+        const auto j = nlohmann::json::parse(line, nullptr, false);
+        if (!j.is_discarded()) events.push_back(j["event"]);
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"whole", "first_of_the_run", "second_of_the_run"}));
+}
+
 TEST_F(EventFilesTest, CollectionSwitchDropsEvents) {
     auto backend = std::make_unique<MemoryAnalyticsBackend>();
     auto log = backend->log();

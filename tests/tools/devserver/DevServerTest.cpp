@@ -1,6 +1,14 @@
 #include "tools/devserver/DevServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -94,6 +102,128 @@ TEST(DevServerPaths, ResolveInsideKeepsToTheRoot) {
     EXPECT_TRUE(DevServer::ResolveInside(root, "../x").empty());
     EXPECT_TRUE(DevServer::ResolveInside(root, "a/../../x").empty());
     EXPECT_TRUE(DevServer::ResolveInside(root, "").empty());
+}
+
+// A raw client: connects to the loopback port, may send a request, and reads only when asked.
+struct RawClient {
+    int fd = -1;
+    explicit RawClient(std::uint16_t port, int receiveBuffer = 0) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(port);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~RawClient() {
+        if (fd >= 0) ::close(fd);
+    }
+    void Send(const std::string& text) const { (void)::send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
+    // Everything until the server closes (or 30 s pass).
+    std::string ReadAll() const {
+        std::string out;
+        char buffer[4096];
+        while (true) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 30000) <= 0) break;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+};
+
+// Waits up to 30 s of real time for `done` (a bound for a loaded machine, never a speed claim).
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 3000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+TEST_F(DevServerTest, FilesAreStreamedNotHeld) {
+    std::string big(3u << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
+    Write(root / "pictures" / "big.bin", big);
+    const HttpResponse answer = server->Handle(HttpServer::ParseRequestLine("GET /pictures/big.bin HTTP/1.1"));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.body.empty());  // the handler does not read the file
+    EXPECT_EQ(answer.file, fs::weakly_canonical(root / "pictures" / "big.bin"));
+    auto [status, body] = Get("/pictures/big.bin");
+    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(body == big) << body.size() << " bytes";
+}
+
+class HttpServerLimitsTest : public DevServerTest {
+protected:
+    void StartRaw(HttpServer::Limits limits) {
+        std::string big(8u << 20, 'x');
+        Write(root / "big.bin", big);
+        raw = std::make_unique<HttpServer>(
+            [this](const HttpRequest&) {
+                HttpResponse r;
+                r.file = root / "big.bin";
+                return r;
+            },
+            limits);
+        ASSERT_TRUE(raw->Start(0));
+    }
+    void TearDown() override {
+        raw.reset();
+        DevServerTest::TearDown();
+    }
+    std::unique_ptr<HttpServer> raw;
+};
+
+TEST_F(HttpServerLimitsTest, ClientsThatStopReadingAreDroppedAndNeverHoldTheServer) {
+    HttpServer::Limits limits;
+    limits.sendTimeout = std::chrono::milliseconds(200);
+    StartRaw(limits);
+    std::vector<std::unique_ptr<RawClient>> stalled;
+    for (int i = 0; i < 3; ++i) {
+        stalled.push_back(std::make_unique<RawClient>(raw->port(), 4096));
+        stalled.back()->Send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    // Each send gives up once the client has taken nothing for the send time-out.
+    EXPECT_TRUE(Eventually([&] { return raw->KeptThreads() == 0; }));
+    // Another client is still served in full.
+    RawClient reader(raw->port());
+    reader.Send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n");
+    const std::string answer = reader.ReadAll();
+    EXPECT_EQ(answer.size() - answer.find("\r\n\r\n") - 4, 8u << 20);
+}
+
+TEST_F(HttpServerLimitsTest, StopEndsSendsToClientsThatDoNotRead) {
+    HttpServer::Limits limits;
+    limits.sendTimeout = std::chrono::hours(1);
+    StartRaw(limits);
+    std::vector<std::unique_ptr<RawClient>> stalled;
+    for (int i = 0; i < 3; ++i) {
+        stalled.push_back(std::make_unique<RawClient>(raw->port(), 4096));
+        stalled.back()->Send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    ASSERT_TRUE(Eventually([&] { return raw->KeptThreads() == 3; }));
+    raw->Stop();  // returned: no connection thread was left blocked in a send
+    EXPECT_EQ(raw->KeptThreads(), 0u);
+}
+
+TEST_F(HttpServerLimitsTest, ConnectionsAboveTheCapAreTurnedAway) {
+    HttpServer::Limits limits;
+    limits.maxConnections = 2;
+    limits.headTimeout = std::chrono::hours(1);
+    StartRaw(limits);
+    RawClient first(raw->port()), second(raw->port());  // send nothing: each holds a place
+    ASSERT_TRUE(Eventually([&] { return raw->KeptThreads() == 2; }));
+    RawClient third(raw->port());
+    third.Send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(third.ReadAll().rfind("HTTP/1.1 503", 0), 0u);
+    EXPECT_EQ(raw->KeptThreads(), 2u);
 }
 
 }  // namespace

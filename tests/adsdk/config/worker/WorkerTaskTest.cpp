@@ -196,20 +196,43 @@ TEST_F(WorkerTaskTest, WithoutNetworkTheCountryComesFromTheLanguageAndTheRequest
     EXPECT_FALSE(WorkingCopyExists());
 }
 
+// Hostile or broken country answers: each falls back to the language, and the configuration
+// request still goes out, carrying that code (a 1 MB code used to fail every request after it).
 TEST_F(WorkerTaskTest, ACountryAnswerThatIsNoCountryFallsBackToTheLanguage) {
-    for (const char* body : {"not json", "[1,2]", R"({"countryCode":5})", "{}"}) {
-        SCOPED_TRACE(body);
+    const std::string longCode(1 << 20, 'A');
+    const std::string padded = R"({"countryCode":"DE","pad":")" + std::string(64 * 1024, 'x') + "\"}";
+    const std::string cases[] = {
+        "not json", "[1,2]", R"({"countryCode":5})", "{}", R"({"countryCode":""})",
+        R"({"countryCode":"DEU"})", R"({"countryCode":"D"})", R"({"countryCode":"D1"})",
+        R"({"countryCode":"&x"})", R"({"countryCode":"\u00dc\u00dc"})", R"({"countryCode":"D\u0000"})",
+        R"({"countryCode":")" + longCode + "\"}", padded,
+    };
+    for (const std::string& body : cases) {
+        SCOPED_TRACE(body.substr(0, 60));
         Engine::ResetForTests();
         Time::SetFixedDeltaTime(1000.0f);
         Time::SetMaximumDeltaTime(1000.0f);
+        PrefsUtil::SetLastConfigUpdateTime(0);
         {
             std::lock_guard lock(backend.mutex);
             backend.countryBody = body;
+            backend.configPaths.clear();
         }
         WorkerTask* worker = StartWorker();
-        Run(2);
+        RunUntilRequests(1);
         EXPECT_EQ(worker->mCountryCode, "US");
+        std::lock_guard lock(backend.mutex);
+        ASSERT_FALSE(backend.configPaths.empty());
+        EXPECT_NE(backend.configPaths.back().find("&country_code=US&"), std::string::npos);
     }
+}
+
+TEST(CountryIpAnswer, OnlyATwoLetterCodeIsTaken) {
+    EXPECT_EQ(CountryIp::CodeFromAnswer(R"({"status":"success","countryCode":"DE"})"), "DE");
+    EXPECT_EQ(CountryIp::CodeFromAnswer(R"({"countryCode":"us"})"), "us");
+    EXPECT_EQ(CountryIp::CodeFromAnswer(R"({"countryCode":"D E"})"), std::nullopt);
+    EXPECT_EQ(CountryIp::CodeFromAnswer(std::string(CountryIp::kMaxAnswerBytes + 1, ' ') + R"({"countryCode":"DE"})"),
+              std::nullopt);
 }
 
 // Every bad answer ends in its failure path: the right report, nothing stored, and the loop
