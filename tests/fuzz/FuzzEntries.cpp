@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "adsdk/config/AdConfigSerializer.h"
+#include "adsdk/config/CountryIp.h"
 #include "adsdk/config/WorkerTaskParse.h"
 
 namespace VelomarkAds::Fuzz {
@@ -50,6 +51,14 @@ void StoredForm(const std::uint8_t* data, std::size_t size) {
     }
     const StoredFormResult back = AdConfigSerializer::Read(AdConfigSerializer::Write(config));
     Require(back.ok() && back.config->Equals(config));
+}
+
+void CountryAnswer(const std::uint8_t* data, std::size_t size) {
+    const std::optional<std::string> code = CountryIp::CodeFromAnswer(Text(data, size));
+    if (!code) return;
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    Require(code->size() == 2 && letter((*code)[0]) && letter((*code)[1]));
+    Require(size <= CountryIp::kMaxAnswerBytes);
 }
 
 }  // namespace VelomarkAds::Fuzz

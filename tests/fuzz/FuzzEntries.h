@@ -9,4 +9,6 @@ namespace VelomarkAds::Fuzz {
 void ParseJson(const std::uint8_t* data, std::size_t size);
 void ConvertToDictionary(const std::uint8_t* data, std::size_t size);
 void StoredForm(const std::uint8_t* data, std::size_t size);
+// The body of an IP-to-country answer: only two ASCII letters may come out as a country code.
+void CountryAnswer(const std::uint8_t* data, std::size_t size);
 }  // namespace VelomarkAds::Fuzz

@@ -39,6 +39,11 @@ std::filesystem::path FreshDataDir(const std::string& name);
 GameRun RunGameIn(const std::filesystem::path& dataDir, const std::string& args,
                   const std::filesystem::path& workDir = {});
 
+// As RunGameIn, but the game is given `dataDirArgument` as it stands (empty, relative to the
+// working folder, ...) while the results are read from `resultsDir`.
+GameRun RunGameAs(const std::filesystem::path& resultsDir, const std::string& dataDirArgument, const std::string& args,
+                  const std::filesystem::path& workDir = {});
+
 // RunGameIn(FreshDataDir(name), args).
 GameRun RunGame(const std::string& name, const std::string& args);
 

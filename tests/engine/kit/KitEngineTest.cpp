@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Debug.h"
@@ -148,14 +149,25 @@ TEST_F(KitTest, SettingsPersistUnderPrefixedKeysAsText) {
     EXPECT_EQ(Setting<std::string>("player", "").Get(), "Zoë 玩家");
 }
 
+TEST_F(KitTest, ANumberStoredWhereTheTextBelongsIsReadAsThatNumber) {
+    // A hand-edited or older file: "settings_current level": 7 instead of "7".
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "prefs.json") << R"({"settings_current level": 7, "settings_volume": 1, "settings_vibration": 0})";
+    Prefs::Open(folder_);
+    EXPECT_EQ(KitSettings::CurrentLevel().Get(), 7);
+    EXPECT_EQ(Setting<float>("volume", 0.5f).Get(), 1.0f);
+    EXPECT_TRUE(KitSettings::VibrationEnabled().Get());  // 0 is no text form of a bool: the default
+    ASSERT_TRUE(KitSettings::CurrentLevel().Set(8));
+    Prefs::Open(folder_);
+    EXPECT_EQ(KitSettings::CurrentLevel().Get(), 8);
+}
+
 TEST_F(KitTest, UnreadableStoredTextReadsAsTheDefault) {
     const std::pair<const char*, const char*> stored[] = {{"settings_n", "12abc"}, {"settings_f", "nan"}, {"settings_b", "1"}};
     for (auto [key, text] : stored) Prefs::SetString(key, text);
-    Prefs::SetInt("settings_i", 5);  // an int written by someone else is not our text form
     EXPECT_EQ(Setting<int>("n", 7).Get(), 7);
     EXPECT_EQ(Setting<float>("f", 2.5f).Get(), 2.5f);
     EXPECT_TRUE(Setting<bool>("b", true).Get());
-    EXPECT_EQ(Setting<int>("i", 3).Get(), 3);
     EXPECT_EQ(Setting<int>("neg", 0).Set(-12), true);
     EXPECT_EQ(Setting<int>("neg", 0).Get(), -12);
 }

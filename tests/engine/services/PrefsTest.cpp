@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -179,6 +181,85 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
         ASSERT_TRUE(store.Save());
         EXPECT_EQ(PrefsStore(folder).GetInt("n"), 4);
         EXPECT_EQ(FileNames(folder).size(), 2u);
+    }
+}
+
+// Loads FOLDER/prefs.json as a user who may not read it (after one run under sudo the file is
+// root's): as root the load runs with the effective user "nobody", otherwise the file's read
+// permission is taken away for the load.
+PrefsStore LoadAsAnotherUser(const fs::path& folder) {
+    const fs::path file = folder / "prefs.json";
+    if (::geteuid() != 0) {
+        fs::permissions(file, fs::perms::none);
+        PrefsStore store(folder);
+        std::error_code ec;
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ec);
+        return store;
+    }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(::seteuid(65534), 0);
+    PrefsStore store(folder);
+    EXPECT_EQ(::seteuid(0), 0);
+    return store;
+}
+
+TEST_F(PrefsTest, AFileThatCannotBeReadIsSetAsideNotOverwritten) {
+    const std::string stored = R"({"settings_current level": "9"})";
+    WriteRaw(stored);
+    fs::permissions(folder, fs::perms::all);  // the other user may still set files aside here
+    Debug::Capture log;
+    PrefsStore store = LoadAsAnotherUser(folder);
+    EXPECT_TRUE(log.Contains(Debug::Level::Error, "cannot be read"));
+    store.SetString("settings_current level", "2");
+    ASSERT_TRUE(store.Save());
+    bool keptAside = false;
+    for (const auto& name : FileNames(folder)) {
+        if (name.starts_with("prefs.json.damaged-")) keptAside = ReadFile(folder / name) == stored;
+    }
+    EXPECT_TRUE(keptAside) << ::testing::PrintToString(FileNames(folder));
+}
+
+TEST_F(PrefsTest, AFileThatCanNeitherBeReadNorSetAsideIsNeverSavedOver) {
+    const std::string stored = R"({"settings_current level": "9"})";
+    WriteRaw(stored);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    if (::geteuid() != 0) fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    Debug::Capture log;
+    PrefsStore store = LoadAsAnotherUser(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    store.SetString("settings_current level", "2");
+    EXPECT_FALSE(store.Save());  // even now that the folder could be written
+    EXPECT_TRUE(log.Contains(Debug::Level::Error, "nothing is saved over it"));
+    EXPECT_EQ(ReadFile(folder / "prefs.json"), stored);
+}
+
+// Things found in place of the file: none may hang the start, and none is lost or overwritten.
+TEST_F(PrefsTest, WhatCannotBeAPreferenceFileIsSetAsideWithoutBlocking) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    };
+    const std::string big = R"({"n": 1, "pad": ")" + std::string(PrefsStore::kMaxFileBytes, 'x') + "\"}";
+    const Case cases[] = {
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "a FIFO"},
+        {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "a device"},
+        {"folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "a folder"},
+        {"too big", [&big](const fs::path& p) { std::ofstream(p) << big; }, "more than the limit of 4 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.make(folder / "prefs.json");
+        Debug::Capture log;
+        PrefsStore store(folder);
+        EXPECT_TRUE(log.Contains(Debug::Level::Error, c.reason));
+        store.SetInt("n", 2);
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(PrefsStore(folder).GetInt("n"), 2);
+        EXPECT_EQ(FileNames(folder).size(), 2u);  // the new file and the one set aside
     }
 }
 

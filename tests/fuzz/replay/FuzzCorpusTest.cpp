@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/fuzz/ContentFuzzEntries.h"
+#include "tests/fuzz/DevServerFuzzEntries.h"
 #include "tests/fuzz/FuzzEntries.h"
 
 namespace {
@@ -27,6 +28,8 @@ const Target kTargets[] = {
     {"levels", SinkholeFuzz::LevelsFile},
     {"prefs", SinkholeFuzz::PrefsFile},
     {"image_decode", SinkholeFuzz::PictureBytes},
+    {"country_answer", VelomarkAds::Fuzz::CountryAnswer},
+    {"devserver_request", DevServerFuzz::RequestHead},
 };
 
 class FuzzCorpus : public testing::TestWithParam<Target> {};
