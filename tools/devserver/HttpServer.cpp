@@ -207,8 +207,13 @@ HttpRequest HttpServer::ParseRequestLine(const std::string& line) {
     if (b == std::string::npos) return request;
     request.method = line.substr(0, a);
     request.target = line.substr(a + 1, b - a - 1);
+    // A target is visible ASCII; raw control bytes (a NUL among them) make it no path at all.
+    const bool visible = std::all_of(request.target.begin(), request.target.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte > 0x20 && byte != 0x7f;
+    });
     const std::size_t q = request.target.find('?');
-    if (!PercentDecode(request.target.substr(0, q), request.path)) request.path.clear();
+    if (!visible || !PercentDecode(request.target.substr(0, q), request.path)) request.path.clear();
     if (q == std::string::npos) return request;
     std::string query = request.target.substr(q + 1);
     std::size_t start = 0;

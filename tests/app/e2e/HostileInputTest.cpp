@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -133,5 +136,50 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostileInput, ::testing::ValuesIn(Rows()), [](con
     }
     return name;
 });
+
+// The tools on hostile command lines: each ends at once with its failure status and a message
+// (before, /dev/zero was read until memory ran out and an unwritable port file went unnoticed).
+struct ToolRow {
+    const char* name;
+    std::string command;  // below the build's bin folder, run from the repository root
+    int status;
+    const char* output;
+};
+
+class HostileToolInput : public ::testing::TestWithParam<ToolRow> {};
+
+void PrintTo(const ToolRow& row, std::ostream* os) { *os << row.name; }
+
+TEST_P(HostileToolInput, RefusesAtOnceWithAMessage) {
+    const ToolRow& row = GetParam();
+    const fs::path data = e2e::FreshDataDir(std::string("hostile_tool_") + row.name);
+    ASSERT_EQ(::mkfifo((data / "fifo").c_str(), 0600), 0);
+    std::string command = row.command;
+    for (std::size_t at = command.find("DATA"); at != std::string::npos; at = command.find("DATA")) {
+        command.replace(at, 4, data.string());
+    }
+    const std::string shell = std::string("cd '") + SINKHOLE_SOURCE_DIR + "' && timeout 60 '" + SINKHOLE_BINARY_DIR +
+                              "/bin/" + command + " 2>&1";
+    std::string output;
+    FILE* pipe = popen(shell.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int raw = pclose(pipe);
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, row.status) << output;
+    EXPECT_NE(output.find(row.output), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HostileToolInput,
+    ::testing::Values(
+        ToolRow{"adconfig_check_device", "sinkhole-adconfig' check /dev/zero", 1, "not a regular file (a device)"},
+        ToolRow{"adconfig_check_fifo", "sinkhole-adconfig' check DATA/fifo", 1, "not a regular file (a FIFO)"},
+        ToolRow{"adconfig_from_server_device", "sinkhole-adconfig' from-server /dev/zero", 1, "not a regular file"},
+        ToolRow{"adconfig_week_plan_device", "sinkhole-adconfig' week-plan /dev/zero", 1, "not a regular file"},
+        ToolRow{"levels_check_device", "sinkhole-levels' check /dev/zero", 1, "not a regular file"},
+        ToolRow{"devserver_port_file_unwritable", "sinkhole-devserver' --root assets --port-file DATA/missing/port", 1,
+                "cannot write the port to"}),
+    [](const ::testing::TestParamInfo<ToolRow>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -84,6 +84,7 @@ TEST_F(DevServerTest, RefusesBadRequestsAndEscapes) {
         {"/pictures/%2e%2e/%2e%2e/secret.txt", 403},
         {"/link.txt", 403},  // a symlink out of the root
         {"/pictures/%zz", 400},
+        {"/pictures/a\x01.png", 400},  // raw control bytes are no path
         {"/", 403},
     };
     // Straight to the handler: an HTTP client would already drop the dot segments.

@@ -220,7 +220,7 @@ TEST_F(WorkerTaskTest, ACountryAnswerThatIsNoCountryFallsBackToTheLanguage) {
         }
         WorkerTask* worker = StartWorker();
         RunUntilRequests(1);
-        EXPECT_EQ(worker->mCountryCode, "US");
+        EXPECT_TRUE(worker->mCountryCode == "US") << worker->mCountryCode.substr(0, 40);
         std::lock_guard lock(backend.mutex);
         ASSERT_FALSE(backend.configPaths.empty());
         EXPECT_NE(backend.configPaths.back().find("&country_code=US&"), std::string::npos);
