@@ -39,8 +39,9 @@ struct Logged {
     bool operator==(const Logged&) const = default;
 };
 
-// A running configuration with apps whose pictures are PNG files in a temporary folder, the
-// helper's hooks recording what the source asks of the helper, and a test Android plug-in.
+// A running configuration with apps whose pictures are packaged PNG files (the packaged-assets
+// folder is a temporary one), the helper's hooks recording what the source asks of the helper,
+// and a test Android plug-in.
 class RecommendAdTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,6 +51,7 @@ protected:
         root = fs::temp_directory_path() / ("recommend-test-" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "pictures");
+        Application::SetStreamingAssetsPath(root.string());
         Application::SetPersistentDataPath((root / "data").string());
         Application::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
         Application::SetUrlLauncher([this](const std::string& url) {
@@ -91,13 +93,14 @@ protected:
         Application::SetUrlLauncher({});
         Resources::ClearPrefabs();
         Time::SetTimeScale(1.0f);
+        Application::SetStreamingAssetsPath("");
         fs::remove_all(root);
     }
 
     std::string Picture(const std::string& name, int w = 4, int h = 4) {
         const fs::path file = root / "pictures" / name;
         EXPECT_TRUE(::Image(w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4), 180)).EncodePng(file));
-        return "file://" + file.string();
+        return "pictures/" + name;  // a packaged asset (downloads take only http and https)
     }
     // An app with its three pictures; in both lists unless said otherwise.
     std::shared_ptr<Bean> App(const std::string& id, bool full = true, bool custom = true) {

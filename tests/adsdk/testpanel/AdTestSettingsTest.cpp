@@ -27,7 +27,7 @@ TEST(AdTestSettings, BadFilesAreRefusedWithTheReason) {
         const char* why;
     };
     const Case cases[] = {
-        {nullptr, "cannot open the file"},
+        {nullptr, "cannot read the file: no such file"},
         {"not json", "expected a JSON object"},
         {"[1]", "expected a JSON object"},
         {R"({"terms_url": 3})", "\"terms_url\" must be a string"},

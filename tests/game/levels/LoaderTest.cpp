@@ -119,7 +119,7 @@ TEST(LevelLoader, MissingFileIsReported) {
     ContentReport report;
     LevelsDatabase db = LoadLevelsDatabase("/nonexistent/levels.json", report);
     EXPECT_EQ(db.LevelsAmount(), 0);
-    EXPECT_NE(report.ToString().find("/nonexistent/levels.json: error: cannot open"), std::string::npos);
+    EXPECT_NE(report.ToString().find("/nonexistent/levels.json: error: cannot read the file (no such file)"), std::string::npos);
 }
 
 TEST(ItemLoader, DuplicatesAndGapsAreReported) {
