@@ -67,7 +67,8 @@ public:
 
     // The address of the packaged assets, without a trailing slash. A phone build gives
     // "jar:file://" + the package file + "!/assets"; the desktop build has no package file and
-    // gives "file://" + the assets folder, which the web request reads the same way.
+    // gives the assets folder's file:// address (absolute and escaped, WebRequest::FileAddress),
+    // which the web request reads the same way.
     static std::string GetStreamingAssetsPath();
     // Creates `path` with its missing parents.
     static void CreateDirectory(const std::string& path);
