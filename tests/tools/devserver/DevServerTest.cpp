@@ -179,6 +179,15 @@ protected:
         raw.reset();
         DevServerTest::TearDown();
     }
+    // Clients that ask for the big file and then read nothing (small receive buffers).
+    std::vector<std::unique_ptr<RawClient>> StalledClients(int n) const {
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int i = 0; i < n; ++i) {
+            clients.push_back(std::make_unique<RawClient>(raw->port(), 4096));
+            clients.back()->Send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n");
+        }
+        return clients;
+    }
     std::unique_ptr<HttpServer> raw;
 };
 
@@ -186,11 +195,7 @@ TEST_F(HttpServerLimitsTest, ClientsThatStopReadingAreDroppedAndNeverHoldTheServ
     HttpServer::Limits limits;
     limits.sendTimeout = std::chrono::milliseconds(200);
     StartRaw(limits);
-    std::vector<std::unique_ptr<RawClient>> stalled;
-    for (int i = 0; i < 3; ++i) {
-        stalled.push_back(std::make_unique<RawClient>(raw->port(), 4096));
-        stalled.back()->Send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n");
-    }
+    const auto stalled = StalledClients(3);
     // Each send gives up once the client has taken nothing for the send time-out.
     EXPECT_TRUE(Eventually([&] { return raw->KeptThreads() == 0; }));
     // Another client is still served in full.
@@ -204,11 +209,7 @@ TEST_F(HttpServerLimitsTest, StopEndsSendsToClientsThatDoNotRead) {
     HttpServer::Limits limits;
     limits.sendTimeout = std::chrono::hours(1);
     StartRaw(limits);
-    std::vector<std::unique_ptr<RawClient>> stalled;
-    for (int i = 0; i < 3; ++i) {
-        stalled.push_back(std::make_unique<RawClient>(raw->port(), 4096));
-        stalled.back()->Send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n");
-    }
+    const auto stalled = StalledClients(3);
     ASSERT_TRUE(Eventually([&] { return raw->KeptThreads() == 3; }));
     raw->Stop();  // returned: no connection thread was left blocked in a send
     EXPECT_EQ(raw->KeptThreads(), 0u);
