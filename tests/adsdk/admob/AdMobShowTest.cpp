@@ -28,9 +28,9 @@ protected:
             adapter->LoadNewRewardFull();
             RunFor(500);
         }
-        ASSERT_TRUE(adapter->mFullIds[1]->mLoaded);
-        ASSERT_TRUE(adapter->mVideoIds[1]->mLoaded);
-        ASSERT_TRUE(adapter->mRewardFullIds[0]->mLoaded);
+        ASSERT_TRUE(adapter->mFullIds[1]->IsLoaded());
+        ASSERT_TRUE(adapter->mVideoIds[1]->IsLoaded());
+        ASSERT_TRUE(adapter->mRewardFullIds[0]->IsLoaded());
         ClearRecords();
     }
 };
@@ -45,10 +45,10 @@ TEST_F(AdMobShowTest, InterstitialShowsTheFirstLoadedAndReportsOpenCloseOnce) {
     EXPECT_EQ(host.Count("ADSDK_广告位_显示", "ADMOB_FULL"), 1);
     EXPECT_EQ(host.Count("ADSDK_广告位", "ok0"), 1);
     EXPECT_EQ(host.Count("ADSDK_广告位_FULL", "显示_x"), 1);
-    EXPECT_TRUE(adapter->mFullIds[1]->mLoaded) << "the other unit stays loaded";
+    EXPECT_TRUE(adapter->mFullIds[1]->IsLoaded()) << "the other unit stays loaded";
     // Closed once: counted down once, and the reload brought unit 0 back.
     EXPECT_EQ(adapter->mFullAdLoadState->mCurrentCachedCount, 2);
-    EXPECT_TRUE(adapter->mFullIds[0]->mLoaded);
+    EXPECT_TRUE(adapter->mFullIds[0]->IsLoaded());
     EXPECT_EQ(listenerLog.mOffMainThread, 0);
 }
 
@@ -84,7 +84,7 @@ TEST_F(AdMobShowTest, ShowThatCannotStartAnswersWithACloseAndNoReward) {
     adapter->ShowFullAd("a");
     RunFor(500);
     EXPECT_EQ(listenerLog.Outcomes(), (std::vector<std::string>{"closed"}));
-    EXPECT_TRUE(adapter->mFullIds[0]->mLoaded) << "an interstitial that failed to show stays loaded";
+    EXPECT_TRUE(adapter->mFullIds[0]->IsLoaded()) << "an interstitial that failed to show stays loaded";
     listenerLog.mCalls.clear();
     adapter->ShowRewardVideo("b");
     RunFor(500);
@@ -179,8 +179,8 @@ TEST_F(AdMobShowTest, ListenerFailureGoesToTheCrashReporterAndLeavesTheRecordIdl
     ASSERT_EQ(crashReports->size(), 1u);
     EXPECT_EQ(crashReports->at(0).message, "boom");
     EXPECT_EQ(crashReports->at(0).where, "AdMobAd.OnFullLoaded");
-    EXPECT_FALSE(adapter->mFullIds[0]->mLoaded);
-    EXPECT_FALSE(adapter->mFullIds[0]->mRequesting);
+    EXPECT_FALSE(adapter->mFullIds[0]->IsLoaded());
+    EXPECT_FALSE(adapter->mFullIds[0]->IsRequesting());
     EXPECT_FALSE(adapter->mFullAdLoadState->mRequesting);
 }
 
@@ -229,7 +229,7 @@ TEST_F(AdMobListsTest, ResetIdKeepsLoadedAndInFlightRecordsAndRenewsIdleOnes) {
     host.config.mAdmobPositionFullIds = Ids({"new0", "ok0"});
     adapter->ResetId(host.config);
     ASSERT_EQ(adapter->mFullIds.size(), 2u);
-    EXPECT_FALSE(adapter->mFullIds[1]->mLoaded);
+    EXPECT_FALSE(adapter->mFullIds[1]->IsLoaded());
     EXPECT_EQ(adapter->mFullAdLoadState->mCurrentCachedCount, 1);
     EXPECT_FALSE(adapter->IsFullAdLoaded());
 }
@@ -248,7 +248,7 @@ TEST_F(AdMobListsTest, NewIdsAreFollowedAndADroppedInFlightRecordComesBackWhenIt
     RunFor(2000);
     ASSERT_EQ(adapter->mFullIds.size(), 2u);
     EXPECT_EQ(adapter->mFullIds[1], dropped);
-    EXPECT_TRUE(dropped->mLoaded);
+    EXPECT_TRUE(dropped->IsLoaded());
     host.events.clear();
     adapter->LoadNewFullAd();
     EXPECT_EQ(host.Requests(), (std::vector<std::string>{"ok-new"}));
@@ -309,8 +309,7 @@ TEST_F(AdMobListsTest, IdleBannerOnScreenIsNeitherDestroyedNorKept) {
     ASSERT_TRUE(shown);
     adapter->LoadNewBannerWhenBannerShow(shown);  // taken for display, requested again
     RunFor(500);
-    shown->mLoaded = false;
-    shown->mRequesting = false;
+    shown->SetState(AdUnitState::Idle);
     shown->mIsShowing = true;
     auto view = shown->mBannerView;
     adapter->ResetId(host.config);
@@ -321,9 +320,9 @@ TEST_F(AdMobListsTest, IdleBannerOnScreenIsNeitherDestroyedNorKept) {
 TEST_F(AdMobListsTest, LoadedBannerLookupSkipsRecordsWithoutAView) {
     AdMobAd ad;
     auto a = std::make_shared<AdmobBannerClazzAd>();
-    a->mLoaded = true;
+    a->SetState(AdUnitState::Loaded);
     auto b = std::make_shared<AdmobBannerClazzAd>();
-    b->mLoaded = true;
+    b->SetState(AdUnitState::Loaded);
     b->mBannerView = SandboxAds::BannerView::Create("b", SandboxAds::AdSize::Banner, SandboxAds::AdPosition::Top);
     ad.mBannerIds = {a, b};
     EXPECT_EQ(ad.GetLoadedAdmobBannerClazzAd(), b);
@@ -345,7 +344,7 @@ TEST_F(AdMobListsTest, CompareOrdersByPositionThenLoadTimeAndOnlyWithinAClass) {
     auto clone = [] {
         AdmobBannerClazzAd r;
         r.mId = "x";
-        r.mLoaded = true;
+        r.SetState(AdUnitState::Loaded);
         r.mLoadedTime = 9;
         r.mIsShowing = true;
         return r.Clone();

@@ -238,7 +238,7 @@ protected:
     std::shared_ptr<AdmobBannerClazzAd> NewBanner(const std::string& id) {
         auto r = std::make_shared<AdmobBannerClazzAd>();
         r->mId = id;
-        r->mLoaded = true;
+        r->SetState(AdUnitState::Loaded);
         r->mBannerView = SandboxAds::BannerView::Create(id, SandboxAds::AdSize::Banner, SandboxAds::AdPosition::Bottom);
         return r;
     }
