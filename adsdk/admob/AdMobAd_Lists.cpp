@@ -49,11 +49,11 @@ void AdMobAd::ResetId(const AdConfig& adConfig) {
 
 void AdMobAd::RebuildList(const AdFormatRow& row, const AdConfig& adConfig, bool test) {
     const AdFormatPort& port = *row.port;
-    // Loaded and in-flight records may keep their place; idle ones are dropped.
+    // Busy records (in flight, loaded, on screen) may keep their place; idle ones are dropped.
     std::vector<std::shared_ptr<AdUnitRecord>> keep;
     for (std::size_t i = 0; i < port.size(*this); ++i) {
         std::shared_ptr<AdUnitRecord> record = port.shared(*this, i);
-        if (record->IsLoaded() || record->IsRequesting() || (record->IsShowing() && !row.rewarded)) {
+        if (record->State() != AdUnitState::Idle) {
             DebugText(row.reuseLogPrefix + std::to_string(record->mPosition) + ", index=" +
                       std::to_string(record->mIndex) + ", id=" + record->mId);
             keep.push_back(std::move(record));
@@ -82,10 +82,11 @@ void AdMobAd::RebuildList(const AdFormatRow& row, const AdConfig& adConfig, bool
         }
     }
     port.store(*this, std::move(next));
-    // Records left without a place: one in flight may come back when it loads; any other is let go.
+    // Busy records left without a place: one in flight may come back when it loads; one on screen
+    // keeps its ad and handlers until its showing ends; a loaded one can never be shown again.
     for (const auto& left : keep) {
-        if (left->IsRequesting()) KeepAside(row, left);
-        else ReleaseRecord(row, *left);
+        if (left->IsLoaded()) ReleaseRecord(row, *left);
+        else KeepAside(row, left);
     }
 }
 

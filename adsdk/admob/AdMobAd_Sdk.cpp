@@ -251,7 +251,15 @@ struct AdMobSdkGlue {
     static void ReleaseBanner(AdUnitRecord& r, IdleCleanup c) {
         auto& rec = static_cast<AdmobBannerClazzAd&>(r);
         if (!rec.mBannerView) return;
-        if (c == IdleCleanup::DestroyIfUnshown && rec.mIsShowing) return;  // on screen
+        if (c == IdleCleanup::DestroyIfUnshown) {
+            if (rec.mIsShowing) return;  // on screen through this very record
+            // Shared with a copy the helper displays or keeps as its backup: that copy keeps the
+            // view and its events; the record only lets go of it.
+            if (rec.mBannerView.use_count() > 1) {
+                rec.mBannerView.reset();
+                return;
+            }
+        }
         ReleaseHandlers(*rec.mBannerView);
         if (c == IdleCleanup::DestroyAd || c == IdleCleanup::DestroyIfUnshown) rec.mBannerView->Destroy();
         if (c != IdleCleanup::KeepAd) rec.mBannerView.reset();

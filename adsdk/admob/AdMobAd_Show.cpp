@@ -251,6 +251,8 @@ void AdMobAd::EndShowing(AdUnitRequest& request, bool stillLoaded) {
     AdUnitRecord& record = *request.record;
     if (!record.IsShowing()) return;
     ChangeState(row, record, stillLoaded ? AdUnitState::Loaded : AdUnitState::Idle);
+    // A rebuild left it out while it was on screen: now it can go.
+    if (!InList(row, record)) ReleaseRecord(row, record);
 }
 
 // ---- ad type of a response -----------------------------------------------------------------------

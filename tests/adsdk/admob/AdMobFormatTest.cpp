@@ -260,6 +260,39 @@ TEST_P(AdMobFormatTest, SkippedRewardedAdIsAnsweredWithACancel) {
     EXPECT_FALSE(Record(0)->mRewarded);
 }
 
+// A configuration change while the ad is on screen: whatever the new list says, the showing keeps
+// its ad and handlers until it ends, its outcome reaches the game, and then a record without a
+// place is let go.
+TEST_P(AdMobFormatTest, RebuildWhileShowingKeepsTheShowingAlive) {
+    if (!F().show) GTEST_SKIP() << "banners are put on screen by the helper";
+    struct Case {
+        const char* name;
+        std::vector<std::string> ids;
+        bool keepsPlace;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", {"ok0"}, true}, {"moved", {"ok-new", "ok0"}, false}, {"removed", {}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        SetUpFormat({"ok0"});
+        LoadFirst();
+        std::weak_ptr<AdUnitRecord> shown = Record(0);
+        Show("p");
+        RunFor(1000);
+        F().configure(host.config, c.ids, {});
+        adapter->ResetId(host.config);
+        EXPECT_EQ(F().records(*adapter).size(), c.ids.size());
+        EXPECT_TRUE(adapter->IsFullScreenAdShowing());
+        RunFor(6000);
+        EXPECT_EQ(listenerLog.Outcomes(), Expected({"open", "closed"}, {"open", "reward", "closed"}));
+        EXPECT_FALSE(adapter->IsFullScreenAdShowing());
+        EXPECT_EQ(shown.expired(), !c.keepsPlace);
+        EXPECT_GE(State().mCurrentCachedCount, 0);
+        EXPECT_LE(State().mCurrentCachedCount, 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, AdMobFormatTest, ::testing::Range<std::size_t>(0, 5),
                          [](const auto& p) { return std::string(Formats()[p.param].name); });
 

@@ -317,6 +317,39 @@ TEST_F(AdMobListsTest, IdleBannerOnScreenIsNeitherDestroyedNorKept) {
     EXPECT_FALSE(view->IsDestroyed());
 }
 
+// The helper displays a copy of a banner record and sends the record back to the waterfall. A
+// rebuild then finds that record idle: the banner on screen must stay, and its events (a click)
+// must still reach the game, whatever the new list says.
+TEST_F(AdMobListsTest, BannerOnScreenSurvivesARebuildAndKeepsReporting) {
+    for (const std::vector<std::string>& ids : {std::vector<std::string>{"ok0"}, std::vector<std::string>{"ok-new"}}) {
+        SCOPED_TRACE(ids.front());
+        Restart();
+        host.config.mAdmobPositionBannerIds = Ids({"ok0"});
+        host.config.mBannerCtrl = OpenCtrl<AdConfig::BannerCtrl>();
+        host.bannerCallShowing = true;  // the banner arrives visible
+        StartSandbox(Profile());
+        StartAndInit();
+        adapter->LoadNewBanner();
+        RunFor(500);
+        auto record = adapter->GetLoadedAdmobBannerClazzAd();
+        ASSERT_TRUE(record);
+        auto shown = record->Clone();
+        shown->mIsShowing = true;
+        android->networkAvailable = false;  // the record stays idle after it goes back
+        adapter->LoadNewBannerWhenBannerShow(record);
+        ASSERT_EQ(record->State(), AdUnitState::Idle);
+        auto view = shown->mBannerView;
+        host.config.mAdmobPositionBannerIds = Ids(ids);
+        adapter->ResetId(host.config);
+        EXPECT_FALSE(view->IsDestroyed());
+        EXPECT_TRUE(view->IsVisible());
+        ClearRecords();
+        SandboxAds::Sandbox::ClickBanner(view->Handle());
+        RunFor(200);
+        EXPECT_EQ(listenerLog.Count("click:ADMOB_BANNER:ok0"), 1);
+    }
+}
+
 TEST_F(AdMobListsTest, LoadedBannerLookupSkipsRecordsWithoutAView) {
     AdMobAd ad;
     auto a = std::make_shared<AdmobBannerClazzAd>();
