@@ -95,8 +95,7 @@ void AdMobAd::KeepAside(const AdFormatRow& row, const std::shared_ptr<AdUnitReco
 }
 
 void AdMobAd::ReleaseRecord(const AdFormatRow& row, AdUnitRecord& record) {
-    record.mCounted = false;  // its ad stays counted
-    record.SetState(AdUnitState::Idle);
+    ChangeState(row, record, AdUnitState::Idle);
     row.port->release(record, row.idleCleanup);
 }
 

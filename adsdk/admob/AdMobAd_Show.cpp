@@ -111,10 +111,11 @@ void AdMobAd::ShowRecord(const AdFormatRow& row, const std::shared_ptr<AdUnitRec
     }
 }
 
-// A showing that cannot start is answered with a close.
+// A showing that cannot start is answered with a close (and, rewarded, no reward).
 void AdMobAd::AnswerShowRefused(const AdFormatRow& row, AdUnitRecord& record) {
     const AdType adType = row.fixedType != nullptr ? *row.fixedType : GetAdType(std::nullopt, row.format);
     if (mAdStateListener) mAdStateListener->CallAdClosed(adType, record.mId, record.mPosition);
+    if (row.rewarded && mRewardListener) mRewardListener->CallRewardCancel();
 }
 
 // ---- events of a showing ---------------------------------------------------------------------------
@@ -202,8 +203,7 @@ void AdMobAd::OnAdFailedToShow(AdUnitRequest& request, const std::string& messag
     // rewarded formats no reward), once.
     if (request.opened || request.closed) return;
     request.closed = true;
-    // An interstitial or app-open ad can be shown again; a rewarded one cannot (and stays counted).
-    if (row.rewarded) record.mCounted = false;
+    // An interstitial or app-open ad can be shown again; a rewarded one cannot.
     EndShowing(request, !row.rewarded);
     try {
         const AdType adType = row.fixedType != nullptr ? *row.fixedType : GetAdType(record.AdResponse(), row.format);

@@ -293,6 +293,32 @@ TEST_P(AdMobFormatTest, RebuildWhileShowingKeepsTheShowingAlive) {
     }
 }
 
+// A showing that fails: the game hears a close (and no reward); an interstitial or app-open ad
+// stays loaded and counted, a rewarded one is gone and its place in the cache is free again.
+TEST_P(AdMobFormatTest, FailedShowAnswersAndLeavesTheFormatAbleToLoad) {
+    if (!F().show) GTEST_SKIP() << "banners are put on screen by the helper";
+    Knobs knobs;
+    knobs.cache = 1;  // as shipped
+    SetUpFormat({"ok0"}, knobs, R"("failures": {"show_failure_rate": 1})");
+    LoadFirst();
+    Show("p");
+    RunFor(500);
+    EXPECT_EQ(listenerLog.Outcomes(), Expected({"closed"}, {"closed", "cancel"}));
+    EXPECT_TRUE(LoggedPrefix(F().failedShowPrefix));
+    EXPECT_FALSE(adapter->IsFullScreenAdShowing());
+    if (!F().rewarded) {
+        EXPECT_EQ(Record(0)->State(), AdUnitState::Loaded);
+        EXPECT_EQ(State().mCurrentCachedCount, 1);
+        return;
+    }
+    EXPECT_EQ(Record(0)->State(), AdUnitState::Idle);
+    EXPECT_EQ(State().mCurrentCachedCount, 0);
+    Load();
+    RunFor(500);
+    EXPECT_EQ(host.Requests(), (std::vector<std::string>{"ok0"})) << "the format loads again";
+    EXPECT_EQ(Record(0)->State(), AdUnitState::Loaded);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, AdMobFormatTest, ::testing::Range<std::size_t>(0, 5),
                          [](const auto& p) { return std::string(Formats()[p.param].name); });
 

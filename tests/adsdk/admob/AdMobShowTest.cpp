@@ -91,7 +91,22 @@ TEST_F(AdMobShowTest, ShowThatCannotStartAnswersWithACloseAndNoReward) {
     EXPECT_EQ(listenerLog.Outcomes(), (std::vector<std::string>{"closed", "cancel"}));
     EXPECT_TRUE(std::any_of(host.logs.begin(), host.logs.end(),
                             [](const std::string& l) { return l.rfind("显示Video AD失败, ", 0) == 0; }));
-    EXPECT_EQ(adapter->mVideoAdLoadState->mCurrentCachedCount, 2) << "no close handling ran";
+    EXPECT_EQ(adapter->mVideoAdLoadState->mCurrentCachedCount, 1) << "the ad that failed to show left the cache";
+}
+
+// A show call that cannot start (here: a record without an ad object) is answered at once; the
+// rewarded formats also say "no reward", or the game's rewarded callback would wait for ever.
+TEST_F(AdMobShowTest, ShowCallThatThrowsAnswersCloseAndForRewardedACancel) {
+    StartSandbox(Profile());
+    StartAndInit();
+    adapter->ShowFullAd(std::make_shared<AdmobFullClazzAd>(), "f");
+    EXPECT_EQ(listenerLog.Outcomes(), (std::vector<std::string>{"closed"}));
+    listenerLog.mCalls.clear();
+    adapter->ShowRewardVideo(std::make_shared<AdmobVideoClazzAd>(), "v");
+    EXPECT_EQ(listenerLog.Outcomes(), (std::vector<std::string>{"closed", "cancel"}));
+    listenerLog.mCalls.clear();
+    adapter->ShowRewardFull(std::make_shared<AdmobRewardFullClazzAd>(), "r");
+    EXPECT_EQ(listenerLog.Outcomes(), (std::vector<std::string>{"closed", "cancel"}));
 }
 
 // The loaders run every second; with room in the cache (adMaxCacheCount above the number of
@@ -225,12 +240,13 @@ TEST_F(AdMobListsTest, ResetIdKeepsLoadedAndInFlightRecordsAndRenewsIdleOnes) {
     EXPECT_NE(adapter->mFullIds[2], before[2]);
     EXPECT_TRUE(host.Logged("Reuse Full Ad, position=0, index=0, id=ok0"));
 
-    // ok0 moves to place 1: both places get new idle records; the count stays.
+    // ok0 moves to place 1: both places get new idle records; the loaded ad that lost its place
+    // can never be shown, so it leaves the cache (which would otherwise stay full for good).
     host.config.mAdmobPositionFullIds = Ids({"new0", "ok0"});
     adapter->ResetId(host.config);
     ASSERT_EQ(adapter->mFullIds.size(), 2u);
     EXPECT_FALSE(adapter->mFullIds[1]->IsLoaded());
-    EXPECT_EQ(adapter->mFullAdLoadState->mCurrentCachedCount, 1);
+    EXPECT_EQ(adapter->mFullAdLoadState->mCurrentCachedCount, 0);
     EXPECT_FALSE(adapter->IsFullAdLoaded());
 }
 
