@@ -229,9 +229,12 @@ void AdMobAd::OnAdReward(AdUnitRequest& request) {
 void AdMobAd::OnAdPaid(AdUnitRequest& request, const Sdk::AdValueEventArgs& value) {
     const AdFormatRow& row = *request.row;
     AdUnitRecord& record = *request.record;
+    // The ad's impression is paid once; a repeated event reports nothing.
+    if (request.paidReported) return;
     try {
         const AdType adType = TypeOf(row, record);
         if (!value.adValue) return;
+        request.paidReported = true;
         const Sdk::AdValue& v = *value.adValue;
         const std::string precision(Sdk::PrecisionName(v.Precision()));
         const std::string typeText = adType.ToString();

@@ -319,6 +319,31 @@ TEST_P(AdMobFormatTest, FailedShowAnswersAndLeavesTheFormatAbleToLoad) {
     EXPECT_EQ(Record(0)->State(), AdUnitState::Loaded);
 }
 
+// Every SDK event arrives twice: each outcome and the paid event still reach their reports once.
+TEST_P(AdMobFormatTest, RepeatedSdkEventsAreReportedOnce) {
+    host.bannerCallShowing = true;  // a banner that arrives stays on screen and is paid for
+    SetUpFormat({"ok0"}, {}, R"("failures": {"duplicate_event_rate": 1})");
+    Load();
+    RunFor(500);
+    if (F().show) Show("p");
+    RunFor(7000);
+    std::vector<LoggedEvent> paid;
+    for (const auto& e : host.events)
+        if (e.category == "ADSDK_广告价值") paid.push_back(e);
+    if (F().paidPrefix.empty()) {
+        EXPECT_TRUE(paid.empty()) << "app-open ads are not subscribed to paid events";
+    } else {
+        ASSERT_EQ(paid.size(), 1u);
+        EXPECT_EQ(paid[0].action, "ok0");
+        EXPECT_EQ(paid[0].label, "value_3000 precision_Estimated currency_USD adType_" + F().type);
+        EXPECT_TRUE(host.Logged(F().paidPrefix + "received with ad value (in micros):3000, precision: Estimated, "
+                                                 "currency:USD from ad network adapter" + F().type));
+    }
+    if (F().show) {
+        EXPECT_EQ(listenerLog.Outcomes(), Expected({"open", "closed"}, {"open", "reward", "closed"}));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, AdMobFormatTest, ::testing::Range<std::size_t>(0, 5),
                          [](const auto& p) { return std::string(Formats()[p.param].name); });
 
