@@ -97,6 +97,12 @@ void AdMobAd::ShowFirstLoaded(const AdFormatRow& row, const std::string& name) {
 void AdMobAd::ShowRecord(const AdFormatRow& row, const std::shared_ptr<AdUnitRecord>& record, const std::string& name) {
     if (!record) return;
     this->*row.placementName = name;
+    if (IsFullScreenAdShowing()) {
+        // One full-screen ad at a time: this showing cannot start.
+        DebugText(std::string(row.failedShowText) + "another full-screen ad is on screen");
+        AnswerShowRefused(row, *record);
+        return;
+    }
     std::shared_ptr<AdUnitRequest> request = record->mLatestRequest.lock();
     try {
         if (!record->HasAd() || !request) throw std::logic_error("record without a loaded ad");

@@ -344,6 +344,28 @@ TEST_P(AdMobFormatTest, RepeatedSdkEventsAreReportedOnce) {
     }
 }
 
+// While one full-screen ad is up no other starts; the refused show is answered at once.
+TEST_P(AdMobFormatTest, NoSecondFullScreenShowWhileOneIsUp) {
+    if (!F().show) GTEST_SKIP() << "banners are put on screen by the helper";
+    host.config.mAdmobPositionFullIds = Ids({"okf0"});
+    host.config.mNgsCtrl = OpenCtrl<AdConfig::NgsCtrl>();
+    SetUpFormat({"ok0", "ok1"});
+    adapter->LoadNewFullAd();
+    Load();
+    RunFor(500);
+    Load();
+    RunFor(500);
+    ClearRecords();
+    Show("p");
+    RunFor(1000);
+    adapter->ShowFullAd("second");
+    Show("third");
+    EXPECT_EQ(listenerLog.Count("closed"), 2) << "both refused shows are answered at once";
+    RunFor(6000);
+    EXPECT_EQ(listenerLog.Count("open"), 1);
+    EXPECT_EQ(listenerLog.Count("closed"), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, AdMobFormatTest, ::testing::Range<std::size_t>(0, 5),
                          [](const auto& p) { return std::string(Formats()[p.param].name); });
 
