@@ -298,5 +298,27 @@ TEST_F(ShowPolicyTest, SupersededCallbackThatAsksAgainLosesNothing) {
         }
     }
 }
+
+// The recommended-ad interval counts only from a recommended ad that was shown.
+TEST_F(ShowPolicyTest, RecommendedIntervalStartsOnlyWhenOneWasShown) {
+    AdConfig c = Paced(1, 100, 0);
+    c.mAdCountCtl->recommendAdInterval = 60000;
+    Start(c);
+    recommend->fullLoaded = true;
+    Answers first, second, third;
+    helper->ShowFullAd("a", first.Bool());
+    helper->CallbackShowFull(false);  // offline, no eligible app or no picture
+    Frame();
+    helper->ShowFullAd("b", second.Bool());
+    EXPECT_EQ(recommend->shows, (std::vector<std::string>{"a", "b"})) << "a failed recommended show starts no interval";
+    helper->CallbackShowFull(true);
+    Frame();
+    helper->ShowFullAd("c", third.Bool());
+    EXPECT_EQ(recommend->shows.size(), 2u) << "within the interval after one was shown";
+    EXPECT_EQ(first.got, std::vector<std::string>{"false"});
+    EXPECT_EQ(second.got, std::vector<std::string>{"true"});
+    EXPECT_EQ(third.got, std::vector<std::string>{"false"});
+}
+
 }  // namespace
 }  // namespace HelperTesting
