@@ -31,12 +31,22 @@ struct AdValueEventArgs;
 namespace VelomarkAds {
 
 class AdConfig;
+class AdUnitRecord;
+struct AdFormatRow;
+struct AdUnitRequest;
 
 // The one adapter between the ad helper and the mobile ads SDK. For each of the five formats it
 // keeps an ordered list of ad unit records, a waterfall load state and the last request time of
 // every unit id; it loads through the lists (time-outs, pauses between cycles, retry limits,
 // minimum request intervals, cache limits), shows the first loaded ad and reports every step to
 // the helper's listeners and analytics.
+//
+// The waterfall (AdMobAd_Waterfall.cpp), the list rebuild (AdMobAd_Lists.cpp) and the show path
+// (AdMobAd_Show.cpp) are written once; what differs between the formats (texts, labels, retry
+// rule, index resets, clean-up) is one row per format of the format table (AdFormatTable.h), and
+// the ads SDK calls of each format are its port (AdMobAd_Sdk.cpp). Each record has one state
+// (idle, requesting, loaded, showing), changed only through ChangeState, which keeps the
+// format's cached count in step: a record is counted once while it holds a loaded or showing ad.
 //
 // Wiring (AdAppHelper::InitAdObject): Get(), then SetAppHelper, the two listeners and
 // SetAllPlacementEnable before the first frame; on a later configuration SetAllPlacementEnable
@@ -102,6 +112,9 @@ public:
     [[nodiscard]] static bool IsOpenAdLoaded(const AdmobOpenClazzAd* clazzAd);
     [[nodiscard]] static bool IsRewardFullLoaded(const AdmobRewardFullClazzAd* clazzAd);
     [[nodiscard]] bool IsFullAdLoaded(int position) const;
+    // A full-screen ad of any format is on screen (from its show call until its close or failed
+    // show); no other full-screen show starts meanwhile.
+    [[nodiscard]] bool IsFullScreenAdShowing() const;
 
     // --- show calls -------------------------------------------------------------------------
     // Show the first loaded record of the format (nothing when none is loaded). The outcome comes
@@ -166,81 +179,67 @@ protected:
     void Start() override;
     void Update() override;
 
-public:
-    // Per-request closures (defined in the .cpp); public only so the handlers' helpers can name them.
-    struct FullRequest;
-    struct VideoRequest;
-    struct BannerRequest;
-    struct OpenRequest;
-    struct RewardFullRequest;
-
 private:
+    friend struct AdMobSdkGlue;  // the ads SDK side of each format (AdMobAd_Sdk.cpp)
+
+    // start-up (AdMobAd_Startup.cpp)
     void StartUp();
     void OnInitializationComplete(const SandboxAds::InitializationStatus& status);
+
+    // lists (AdMobAd_Lists.cpp)
     void BuildLists(const AdConfig& adConfig);
+    void RebuildList(const AdFormatRow& row, const AdConfig& adConfig, bool test);
+    // A record a rebuild left without a place while it is in flight or on screen: kept alive by
+    // its own request until its answer or the end of its showing.
+    void KeepAside(const AdFormatRow& row, const std::shared_ptr<AdUnitRecord>& record);
+    // Lets go of a record that has no place any more: uncounted, its ad released as the format's
+    // clean-up says.
+    void ReleaseRecord(const AdFormatRow& row, AdUnitRecord& record);
+    [[nodiscard]] bool InList(const AdFormatRow& row, const AdUnitRecord& record) const;
+
+    // waterfall (AdMobAd_Waterfall.cpp)
+    void Load(const AdFormatRow& row);
+    void RequestUnit(const AdFormatRow& row, const std::shared_ptr<AdUnitRecord>& record);
+    void ReportRequest(AdUnitRequest& request);
+    void DispatchLoad(const AdFormatRow& row);
+    void OnAdLoaded(AdUnitRequest& request);
+    void OnAdFailedToLoad(AdUnitRequest& request, const std::string& message);
+    void OnBannerArrived(AdUnitRecord& record);
+
+    // showing (AdMobAd_Show.cpp)
+    [[nodiscard]] bool AnyLoaded(const AdFormatRow& row) const;
+    void ShowFirstLoaded(const AdFormatRow& row, const std::string& name);
+    void ShowRecord(const AdFormatRow& row, const std::shared_ptr<AdUnitRecord>& record, const std::string& name);
+    void OnAdOpening(AdUnitRequest& request);
+    void OnAdClick(AdUnitRequest& request);
+    void OnAdClosed(AdUnitRequest& request);
+    void OnAdFailedToShow(AdUnitRequest& request, const std::string& message);
+    void OnAdReward(AdUnitRequest& request);
+    void OnAdPaid(AdUnitRequest& request, const SandboxAds::AdValueEventArgs& value);
+    // The showing of `request` has ended (close or failed show); `stillLoaded`: the ad can be
+    // shown again.
+    void EndShowing(AdUnitRequest& request, bool stillLoaded);
+    void AnswerShowRefused(const AdFormatRow& row, AdUnitRecord& record);
+
+    // the one state change, and the cached count kept in step with it
+    void ChangeState(const AdFormatRow& row, AdUnitRecord& record, AdUnitState state);
+    void Count(const AdFormatRow& row, AdUnitRecord& record);
+    [[nodiscard]] AdType TypeOf(const AdFormatRow& row, const AdUnitRecord& record) const;
+    [[nodiscard]] static bool IsLatest(const AdUnitRequest& request);
 
     void DebugText(const std::string& text);
     void Report(const std::string& category, const std::string& action, const std::string& label);
     [[nodiscard]] bool NetworkReachable() const;
 
-    void OnFullLoaded(FullRequest& request);
-    void OnFullFailedToLoad(FullRequest& request, const std::string& message);
-    void OnFullOpening(FullRequest& request);
-    void OnFullClick(FullRequest& request);
-    void OnFullClosed(FullRequest& request);
-    void OnFullFailedToShow(FullRequest& request, const std::string& message);
-    void OnFullPaid(FullRequest& request, const SandboxAds::AdValueEventArgs& value);
-
-    void OnVideoLoaded(VideoRequest& request);
-    void OnVideoFailedToLoad(VideoRequest& request, const std::string& message);
-    void OnVideoOpening(VideoRequest& request);
-    void OnVideoClosed(VideoRequest& request);
-    void OnVideoReward(VideoRequest& request);
-    void OnVideoFailedToShow(VideoRequest& request, const std::string& message);
-    void OnVideoPaid(VideoRequest& request, const SandboxAds::AdValueEventArgs& value);
-
-    void SendBannerRequest(const std::shared_ptr<BannerRequest>& request);
-    void OnBannerLoaded(BannerRequest& request);
-    void OnBannerFailedToLoad(BannerRequest& request, const std::string& message);
-    void OnBannerClick(BannerRequest& request);
-    void OnBannerPaid(BannerRequest& request, const SandboxAds::AdValueEventArgs& value);
-
-    void OnOpenLoaded(OpenRequest& request);
-    void OnOpenFailedToLoad(OpenRequest& request, const std::string& message);
-    void OnOpenOpening(OpenRequest& request);
-    void OnOpenClosed(OpenRequest& request);
-    void OnOpenFailedToShow(OpenRequest& request, const std::string& message);
-
-    void OnRewardFullLoadComplete(const std::shared_ptr<RewardFullRequest>& request,
-                                  const std::shared_ptr<SandboxAds::RewardedInterstitialAd>& ad,
-                                  const std::string& error);
-    void OnRewardFullPresented(RewardFullRequest& request);
-    void OnRewardFullDismissed(RewardFullRequest& request);
-    void OnRewardFullFailedToPresent(RewardFullRequest& request, const std::string& message);
-    void OnRewardFullReward(RewardFullRequest& request);
-    void OnRewardFullPaid(RewardFullRequest& request, const SandboxAds::AdValueEventArgs& value);
-
-    template <class Record, class Ad>
-    void KeepDropped(const std::vector<std::shared_ptr<Record>>& dropped, Ad Record::*ad);
-
-    void ReportPaid(const std::string& id, const char* valuePrefix, AdType adType,
-                    const SandboxAds::AdValueEventArgs& value);
-    void ReportOpening(AdType adType, const std::string& id, std::int32_t position, const char* showLabel,
-                       const char* placementCategory, const std::string& placementName);
-
     AdMobHost* mAppHelper = nullptr;
-    // Latest request of each rewarded-interstitial record: its ad arrives with the answer, so the
-    // record cannot name its request by the ad object until then. Main thread only.
-    std::map<const AdmobRewardFullClazzAd*, std::weak_ptr<RewardFullRequest>> mRewardFullRequests;
-    // Records a rebuild left out that live on: in-flight ones (kept by their own request: record
-    // -> ad -> handler -> request -> record) and a banner the helper still shows. Each entry lets
-    // go of its ad's handlers when the adapter goes; expired entries are pruned on the next
-    // rebuild. Main thread only.
-    struct DroppedRecord {
-        std::weak_ptr<void> record;
-        std::function<void()> release;
+    struct AsideRecord {
+        const AdFormatRow* row;
+        std::weak_ptr<AdUnitRecord> record;
     };
-    std::vector<DroppedRecord> mDroppedRecords;
+    // Records a rebuild left out that live on (in flight, on screen, or a banner the helper still
+    // shows). Their ads let go of their handlers when the adapter goes; expired entries are
+    // pruned on the next rebuild. Main thread only.
+    std::vector<AsideRecord> mAsideRecords;
 };
 
 }  // namespace VelomarkAds

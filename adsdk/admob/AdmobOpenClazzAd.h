@@ -1,35 +1,22 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 
-#include "adsdk/admob/AdmobClazzAd.h"
-#include "adsdk/api/AdType.h"
-
-namespace SandboxAds {
-class AppOpenAd;
-}
+#include "adsdk/admob/AdUnitRecord.h"
+#include "platform/ads/AppOpenAd.h"
 
 namespace VelomarkAds {
 
 // The adapter's slot for one app-open ad unit. Main thread only.
-class AdmobOpenClazzAd final : public AdmobClazzAd {
+class AdmobOpenClazzAd final : public AdUnitRecord {
 public:
     std::shared_ptr<SandboxAds::AppOpenAd> mOpenAd;
-    std::string mId;
-    bool mRequesting = false;
-    bool mLoaded = false;
-    bool mShowing = false;  // its ad is on screen (show called, not yet closed): never reloaded then
-    std::int64_t mLastRequestTime = 0;
-    std::int32_t mErrorCount = 0;
-    std::int32_t mPosition = 0;
-    std::int32_t mIndex = 0;
-    std::optional<AdType> mAdType;
-    std::int64_t mLoadedTime = 0;  // ms of the latest successful load
-    bool mIsOldPos = false;
 
+    [[nodiscard]] bool HasAd() const override { return mOpenAd != nullptr; }
+    [[nodiscard]] std::optional<SandboxAds::ResponseInfo> AdResponse() const override {
+        return mOpenAd ? mOpenAd->GetResponseInfo() : std::nullopt;
+    }
     [[nodiscard]] int CompareTo(const AdmobClazzAd* other) const override { return CompareRecords(*this, other); }
 };
 

@@ -1,37 +1,23 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 
-#include "adsdk/admob/AdmobClazzAd.h"
-#include "adsdk/api/AdType.h"
-
-namespace SandboxAds {
-class RewardedInterstitialAd;
-}
+#include "adsdk/admob/AdUnitRecord.h"
+#include "platform/ads/RewardedInterstitialAd.h"
 
 namespace VelomarkAds {
 
 // The adapter's slot for one rewarded-interstitial ad unit; its ad object arrives with a
 // successful load. Main thread only.
-class AdmobRewardFullClazzAd final : public AdmobClazzAd {
+class AdmobRewardFullClazzAd final : public AdUnitRecord {
 public:
     std::shared_ptr<SandboxAds::RewardedInterstitialAd> mRewardedFullAd;
-    std::string mId;
-    bool mRequesting = false;
-    std::int64_t mLastRequestTime = 0;
-    bool mLoaded = false;
-    bool mShowing = false;  // its ad is on screen (show called, not yet closed): never reloaded then
-    bool mRewarded = false;
-    std::int32_t mErrorCount = 0;
-    std::int32_t mPosition = 0;
-    std::int32_t mIndex = 0;
-    std::optional<AdType> mAdType;
-    std::int64_t mLoadedTime = 0;  // not written for this format
-    bool mIsOldPos = false;
 
+    [[nodiscard]] bool HasAd() const override { return mRewardedFullAd != nullptr; }
+    [[nodiscard]] std::optional<SandboxAds::ResponseInfo> AdResponse() const override {
+        return mRewardedFullAd ? mRewardedFullAd->GetResponseInfo() : std::nullopt;
+    }
     [[nodiscard]] int CompareTo(const AdmobClazzAd* other) const override { return CompareRecords(*this, other); }
 };
 

@@ -227,6 +227,8 @@ private:
     bool AllowShowFullAd(bool reportChance);
     bool AllowRecommendAd() const;
     bool IsRecommendAdLoaded() const;
+    // A full-screen ad of the ads network is on screen: no other full-screen show may start.
+    bool FullScreenAdUp() const;
     void ShowFullAd(const AdNetwork& adNetwork, const std::string& fullName);
     void ShowRewardVideoAd(const AdNetwork& adNetwork, const std::string& videoName);
     void ShowRewardFullAd(const AdNetwork& adNetwork, const std::string& rewardFullName);

@@ -91,4 +91,15 @@ void AnswerStored(Callback& field, Value value) {
     }
 }
 
+// Gives the waiting place of `field` to `callBack` and starts its show with `start`; the request
+// it replaces is answered with `superseded` only afterwards. A replaced callback that asks again
+// at once therefore finds the new show under way (and is refused while its ad is up) instead of
+// overwriting the new callback, which would then never be answered.
+template <class Callback, class Value, class Start>
+void Supersede(Callback& field, Callback callBack, Value superseded, Start&& start) {
+    Callback previous = std::exchange(field, std::move(callBack));
+    start();
+    AnswerStored(previous, superseded);
+}
+
 }  // namespace VelomarkAds::helper_detail

@@ -41,6 +41,8 @@ public:
     [[nodiscard]] virtual bool IsBannerLoaded() const = 0;
     [[nodiscard]] virtual bool IsOpenAdLoaded() const = 0;
     [[nodiscard]] virtual bool IsRewardFullLoaded() const = 0;
+    // A full-screen ad is on screen (from its show call to its close or failed show).
+    [[nodiscard]] virtual bool IsFullScreenAdShowing() const = 0;
 
     // Called only right after the matching check said true. The outcome comes back through the
     // listeners (open, then close; reward or cancel for the rewarded formats).

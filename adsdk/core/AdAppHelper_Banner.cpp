@@ -87,7 +87,7 @@ void AdAppHelper::ShowBanner(std::optional<SandboxAds::AdPosition> adPosition) {
         if (slot.mClazzAd && !SameView(slot.mClazzAd, fresh)) {
             DebugLog("测试banner：将旧的banner销毁，开始");
             slot.mClazzAd->mIsShowing = false;
-            slot.mClazzAd->mLoaded = false;
+            slot.mClazzAd->SetState(AdUnitState::Idle);
             if (slot.mClazzAd->mBannerView) {
                 slot.mClazzAd->mBannerView->Hide();
                 slot.mClazzAd->mBannerView->Destroy();
@@ -100,7 +100,7 @@ void AdAppHelper::ShowBanner(std::optional<SandboxAds::AdPosition> adPosition) {
         if (mBackupAdmobBannerClazzAd && !SameView(mBackupAdmobBannerClazzAd, clone)) {
             DebugLog("测试banner：将旧的备份banner销毁，开始");
             if (mBackupAdmobBannerClazzAd->mBannerView) mBackupAdmobBannerClazzAd->mBannerView->Destroy();
-            mBackupAdmobBannerClazzAd->mLoaded = false;
+            mBackupAdmobBannerClazzAd->SetState(AdUnitState::Idle);
             DebugLog("测试banner：将旧的备份banner销毁，结束");
         }
         mBackupAdmobBannerClazzAd = clone;
@@ -122,7 +122,7 @@ void AdAppHelper::ShowBanner(std::optional<SandboxAds::AdPosition> adPosition) {
         if (slot.mClazzAd && !SameView(slot.mClazzAd, mBackupAdmobBannerClazzAd)) {
             DebugLog("测试banner：将旧的备份banner销毁，开始");
             slot.mClazzAd->mIsShowing = false;
-            slot.mClazzAd->mLoaded = false;
+            slot.mClazzAd->SetState(AdUnitState::Idle);
             if (slot.mClazzAd->mBannerView) slot.mClazzAd->mBannerView->Destroy();
             slot.mClazzAd = nullptr;
             DebugLog("测试banner：将旧的备份banner销毁，结束");

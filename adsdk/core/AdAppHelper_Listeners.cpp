@@ -114,8 +114,10 @@ void AdAppHelper::DeliverReward(RewardResultType result) {
 
 void AdAppHelper::CallbackShowFull(bool result) {
     OnMainThread(mSelfToken, [result](AdAppHelper& helper) {
-        // The recommended show has ended: its pacing (recommendAdInterval) counts from here.
-        helper.mLastShowRecommendFullTime = TimeUtil::GetCurrentTimeInMills();
+        // The pacing of recommended ads (recommendAdInterval) counts from a recommended ad that
+        // was shown; one that could not be shown (offline, no eligible app, no picture) does not
+        // hold back the next.
+        if (result) helper.mLastShowRecommendFullTime = TimeUtil::GetCurrentTimeInMills();
         AnswerStored(helper.mShowFullAdCallback, result);
     });
 }

@@ -177,12 +177,11 @@ void AdAppHelper::ShowOpenAd(const std::string& openName, BoolCallback callBack)
     } catch (const std::exception&) {
         // An unknown start source counts as a normal start.
     }
-    if (ready) {
+    if (ready && !FullScreenAdUp()) {
         if (fromNotification) LogEvent("通知_显示_打开_开屏_显示", "action", openName);
-        // An earlier app-open request that never closed is answered now (exactly once).
-        AnswerStored(mShowOpenAdCallback, false);
-        mShowOpenAdCallback = std::move(callBack);
-        ShowOpenAd(AdNetwork::All, openName);
+        // An earlier app-open request that never closed is answered (exactly once).
+        helper_detail::Supersede(mShowOpenAdCallback, std::move(callBack), false,
+                                 [&] { ShowOpenAd(AdNetwork::All, openName); });
         return;
     }
     if (fromNotification) LogEvent("通知_显示_打开_开屏_未准备", "action", openName);

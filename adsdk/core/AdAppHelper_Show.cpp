@@ -13,6 +13,7 @@
 namespace VelomarkAds {
 
 using helper_detail::AnswerStored;
+using helper_detail::Supersede;
 
 namespace {
 
@@ -66,6 +67,8 @@ bool AdAppHelper::AllowRecommendAd() const {
 
 bool AdAppHelper::IsRecommendAdLoaded() const { return mRecommendAd && mRecommendAd->IsFullAdLoaded(); }
 
+bool AdAppHelper::FullScreenAdUp() const { return mAdMobAd && mAdMobAd->IsFullScreenAdShowing(); }
+
 void AdAppHelper::ReportReadiness(const char* category, const AdReport* adReport, bool loaded) {
     if (adReport == nullptr) return;
     if (loaded && adReport->reportReady) {
@@ -116,12 +119,13 @@ void AdAppHelper::ClickCustomRecommendBean(const std::string& posName, const AdC
 
 void AdAppHelper::ShowFullAd(const std::string& fullName, BoolCallback callBack) {
     callBack = helper_detail::HandIn(std::move(callBack));
-    if (IsFullAdLoaded(nullptr) || (AllowShowFullAd(false) && AllowRecommendAd() && IsRecommendAdLoaded())) {
-        // A request still waiting for an earlier show is answered now, so that every game
-        // callback is called exactly once; the new one takes its place.
-        AnswerStored(mShowFullAdCallback, false);
-        mShowFullAdCallback = std::move(callBack);
-        ShowFullAd(AdNetwork::All, fullName);
+    const bool ready = IsFullAdLoaded(nullptr) || (AllowShowFullAd(false) && AllowRecommendAd() && IsRecommendAdLoaded());
+    // While a full-screen ad is up nothing else can be shown: the request is answered at once
+    // and the one waiting for that ad keeps waiting for its close.
+    if (ready && !FullScreenAdUp()) {
+        // A request still waiting for an earlier show is answered, so that every game callback
+        // is called exactly once; the new one takes its place.
+        Supersede(mShowFullAdCallback, std::move(callBack), false, [&] { ShowFullAd(AdNetwork::All, fullName); });
         return;
     }
     LogEvent(AdSdkConst::CategoryADFull, kCallShow, fullName);
@@ -179,12 +183,11 @@ const AdAppHelper::RewardedKind AdAppHelper::kRewardFull{
 
 void AdAppHelper::RequestRewarded(const RewardedKind& kind, bool loaded, const std::string& name,
                                   RewardCallback callBack) {
-    if (loaded) {
+    if (loaded && !FullScreenAdUp()) {
         // An earlier request whose ad has not ended yet loses its outcome to this one; it is
         // answered as cancelled so that it does not wait forever.
-        AnswerStored(this->*kind.callback, RewardResultType::CancelReward);
-        this->*kind.callback = std::move(callBack);
-        ShowRewarded(kind, AdNetwork::All, name);
+        Supersede(this->*kind.callback, std::move(callBack), RewardResultType::CancelReward,
+                  [&] { ShowRewarded(kind, AdNetwork::All, name); });
         return;
     }
     LogEvent(kind.category, kCallShow, name);

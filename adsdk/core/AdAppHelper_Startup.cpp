@@ -427,10 +427,10 @@ void AdAppHelper::ReceiveEvent(const EventBean& eventBean) {
             PostBusEvent(mAutoRefreshAdEventBean, 1);
             break;
         case AdSdkConst::EventCodeReInitAdmobSdk:
-            if (!mAdMobAd || !mAdMobAd->SdkInitSuccess()) {
-                if (mAdMobAd) mAdMobAd->InitSdk();
-                PostBusEvent(mReInitAdmobSdkEventBean, 5);
-            }
+            // Readiness can be lost after it was reported (a late NotReady): the check runs for
+            // the whole session and asks the SDK again whenever it is not ready.
+            if (mAdMobAd && !mAdMobAd->SdkInitSuccess()) mAdMobAd->InitSdk();
+            PostBusEvent(mReInitAdmobSdkEventBean, 5);
             break;
         default:
             break;

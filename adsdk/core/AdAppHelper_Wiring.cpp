@@ -38,6 +38,7 @@ public:
     bool IsBannerLoaded() const override { return Ad().IsBannerLoaded(); }
     bool IsOpenAdLoaded() const override { return Ad().IsOpenAdLoaded(); }
     bool IsRewardFullLoaded() const override { return Ad().IsRewardFullLoaded(); }
+    bool IsFullScreenAdShowing() const override { return Ad().IsFullScreenAdShowing(); }
     void ShowFullAd(const std::string& fullName) override { Ad().ShowFullAd(fullName); }
     void ShowRewardVideo(const std::string& videoName) override { Ad().ShowRewardVideo(videoName); }
     void ShowOpenAd(const std::string& openName) override { Ad().ShowOpenAd(openName); }

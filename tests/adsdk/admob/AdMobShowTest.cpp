@@ -28,9 +28,9 @@ protected:
             adapter->LoadNewRewardFull();
             RunFor(500);
         }
-        ASSERT_TRUE(adapter->mFullIds[1]->mLoaded);
-        ASSERT_TRUE(adapter->mVideoIds[1]->mLoaded);
-        ASSERT_TRUE(adapter->mRewardFullIds[0]->mLoaded);
+        ASSERT_TRUE(adapter->mFullIds[1]->IsLoaded());
+        ASSERT_TRUE(adapter->mVideoIds[1]->IsLoaded());
+        ASSERT_TRUE(adapter->mRewardFullIds[0]->IsLoaded());
         ClearRecords();
     }
 };
@@ -45,10 +45,10 @@ TEST_F(AdMobShowTest, InterstitialShowsTheFirstLoadedAndReportsOpenCloseOnce) {
     EXPECT_EQ(host.Count("ADSDK_广告位_显示", "ADMOB_FULL"), 1);
     EXPECT_EQ(host.Count("ADSDK_广告位", "ok0"), 1);
     EXPECT_EQ(host.Count("ADSDK_广告位_FULL", "显示_x"), 1);
-    EXPECT_TRUE(adapter->mFullIds[1]->mLoaded) << "the other unit stays loaded";
+    EXPECT_TRUE(adapter->mFullIds[1]->IsLoaded()) << "the other unit stays loaded";
     // Closed once: counted down once, and the reload brought unit 0 back.
     EXPECT_EQ(adapter->mFullAdLoadState->mCurrentCachedCount, 2);
-    EXPECT_TRUE(adapter->mFullIds[0]->mLoaded);
+    EXPECT_TRUE(adapter->mFullIds[0]->IsLoaded());
     EXPECT_EQ(listenerLog.mOffMainThread, 0);
 }
 
@@ -84,14 +84,29 @@ TEST_F(AdMobShowTest, ShowThatCannotStartAnswersWithACloseAndNoReward) {
     adapter->ShowFullAd("a");
     RunFor(500);
     EXPECT_EQ(listenerLog.Outcomes(), (std::vector<std::string>{"closed"}));
-    EXPECT_TRUE(adapter->mFullIds[0]->mLoaded) << "an interstitial that failed to show stays loaded";
+    EXPECT_TRUE(adapter->mFullIds[0]->IsLoaded()) << "an interstitial that failed to show stays loaded";
     listenerLog.mCalls.clear();
     adapter->ShowRewardVideo("b");
     RunFor(500);
     EXPECT_EQ(listenerLog.Outcomes(), (std::vector<std::string>{"closed", "cancel"}));
     EXPECT_TRUE(std::any_of(host.logs.begin(), host.logs.end(),
                             [](const std::string& l) { return l.rfind("显示Video AD失败, ", 0) == 0; }));
-    EXPECT_EQ(adapter->mVideoAdLoadState->mCurrentCachedCount, 2) << "no close handling ran";
+    EXPECT_EQ(adapter->mVideoAdLoadState->mCurrentCachedCount, 1) << "the ad that failed to show left the cache";
+}
+
+// A show call that cannot start (here: a record without an ad object) is answered at once; the
+// rewarded formats also say "no reward", or the game's rewarded callback would wait for ever.
+TEST_F(AdMobShowTest, ShowCallThatThrowsAnswersCloseAndForRewardedACancel) {
+    StartSandbox(Profile());
+    StartAndInit();
+    adapter->ShowFullAd(std::make_shared<AdmobFullClazzAd>(), "f");
+    EXPECT_EQ(listenerLog.Outcomes(), (std::vector<std::string>{"closed"}));
+    listenerLog.mCalls.clear();
+    adapter->ShowRewardVideo(std::make_shared<AdmobVideoClazzAd>(), "v");
+    EXPECT_EQ(listenerLog.Outcomes(), (std::vector<std::string>{"closed", "cancel"}));
+    listenerLog.mCalls.clear();
+    adapter->ShowRewardFull(std::make_shared<AdmobRewardFullClazzAd>(), "r");
+    EXPECT_EQ(listenerLog.Outcomes(), (std::vector<std::string>{"closed", "cancel"}));
 }
 
 // The loaders run every second; with room in the cache (adMaxCacheCount above the number of
@@ -179,8 +194,8 @@ TEST_F(AdMobShowTest, ListenerFailureGoesToTheCrashReporterAndLeavesTheRecordIdl
     ASSERT_EQ(crashReports->size(), 1u);
     EXPECT_EQ(crashReports->at(0).message, "boom");
     EXPECT_EQ(crashReports->at(0).where, "AdMobAd.OnFullLoaded");
-    EXPECT_FALSE(adapter->mFullIds[0]->mLoaded);
-    EXPECT_FALSE(adapter->mFullIds[0]->mRequesting);
+    EXPECT_FALSE(adapter->mFullIds[0]->IsLoaded());
+    EXPECT_FALSE(adapter->mFullIds[0]->IsRequesting());
     EXPECT_FALSE(adapter->mFullAdLoadState->mRequesting);
 }
 
@@ -225,12 +240,13 @@ TEST_F(AdMobListsTest, ResetIdKeepsLoadedAndInFlightRecordsAndRenewsIdleOnes) {
     EXPECT_NE(adapter->mFullIds[2], before[2]);
     EXPECT_TRUE(host.Logged("Reuse Full Ad, position=0, index=0, id=ok0"));
 
-    // ok0 moves to place 1: both places get new idle records; the count stays.
+    // ok0 moves to place 1: both places get new idle records; the loaded ad that lost its place
+    // can never be shown, so it leaves the cache (which would otherwise stay full for good).
     host.config.mAdmobPositionFullIds = Ids({"new0", "ok0"});
     adapter->ResetId(host.config);
     ASSERT_EQ(adapter->mFullIds.size(), 2u);
-    EXPECT_FALSE(adapter->mFullIds[1]->mLoaded);
-    EXPECT_EQ(adapter->mFullAdLoadState->mCurrentCachedCount, 1);
+    EXPECT_FALSE(adapter->mFullIds[1]->IsLoaded());
+    EXPECT_EQ(adapter->mFullAdLoadState->mCurrentCachedCount, 0);
     EXPECT_FALSE(adapter->IsFullAdLoaded());
 }
 
@@ -248,7 +264,7 @@ TEST_F(AdMobListsTest, NewIdsAreFollowedAndADroppedInFlightRecordComesBackWhenIt
     RunFor(2000);
     ASSERT_EQ(adapter->mFullIds.size(), 2u);
     EXPECT_EQ(adapter->mFullIds[1], dropped);
-    EXPECT_TRUE(dropped->mLoaded);
+    EXPECT_TRUE(dropped->IsLoaded());
     host.events.clear();
     adapter->LoadNewFullAd();
     EXPECT_EQ(host.Requests(), (std::vector<std::string>{"ok-new"}));
@@ -309,8 +325,7 @@ TEST_F(AdMobListsTest, IdleBannerOnScreenIsNeitherDestroyedNorKept) {
     ASSERT_TRUE(shown);
     adapter->LoadNewBannerWhenBannerShow(shown);  // taken for display, requested again
     RunFor(500);
-    shown->mLoaded = false;
-    shown->mRequesting = false;
+    shown->SetState(AdUnitState::Idle);
     shown->mIsShowing = true;
     auto view = shown->mBannerView;
     adapter->ResetId(host.config);
@@ -318,12 +333,45 @@ TEST_F(AdMobListsTest, IdleBannerOnScreenIsNeitherDestroyedNorKept) {
     EXPECT_FALSE(view->IsDestroyed());
 }
 
+// The helper displays a copy of a banner record and sends the record back to the waterfall. A
+// rebuild then finds that record idle: the banner on screen must stay, and its events (a click)
+// must still reach the game, whatever the new list says.
+TEST_F(AdMobListsTest, BannerOnScreenSurvivesARebuildAndKeepsReporting) {
+    for (const std::vector<std::string>& ids : {std::vector<std::string>{"ok0"}, std::vector<std::string>{"ok-new"}}) {
+        SCOPED_TRACE(ids.front());
+        Restart();
+        host.config.mAdmobPositionBannerIds = Ids({"ok0"});
+        host.config.mBannerCtrl = OpenCtrl<AdConfig::BannerCtrl>();
+        host.bannerCallShowing = true;  // the banner arrives visible
+        StartSandbox(Profile());
+        StartAndInit();
+        adapter->LoadNewBanner();
+        RunFor(500);
+        auto record = adapter->GetLoadedAdmobBannerClazzAd();
+        ASSERT_TRUE(record);
+        auto shown = record->Clone();
+        shown->mIsShowing = true;
+        android->networkAvailable = false;  // the record stays idle after it goes back
+        adapter->LoadNewBannerWhenBannerShow(record);
+        ASSERT_EQ(record->State(), AdUnitState::Idle);
+        auto view = shown->mBannerView;
+        host.config.mAdmobPositionBannerIds = Ids(ids);
+        adapter->ResetId(host.config);
+        EXPECT_FALSE(view->IsDestroyed());
+        EXPECT_TRUE(view->IsVisible());
+        ClearRecords();
+        SandboxAds::Sandbox::ClickBanner(view->Handle());
+        RunFor(200);
+        EXPECT_EQ(listenerLog.Count("click:ADMOB_BANNER:ok0"), 1);
+    }
+}
+
 TEST_F(AdMobListsTest, LoadedBannerLookupSkipsRecordsWithoutAView) {
     AdMobAd ad;
     auto a = std::make_shared<AdmobBannerClazzAd>();
-    a->mLoaded = true;
+    a->SetState(AdUnitState::Loaded);
     auto b = std::make_shared<AdmobBannerClazzAd>();
-    b->mLoaded = true;
+    b->SetState(AdUnitState::Loaded);
     b->mBannerView = SandboxAds::BannerView::Create("b", SandboxAds::AdSize::Banner, SandboxAds::AdPosition::Top);
     ad.mBannerIds = {a, b};
     EXPECT_EQ(ad.GetLoadedAdmobBannerClazzAd(), b);
@@ -345,7 +393,7 @@ TEST_F(AdMobListsTest, CompareOrdersByPositionThenLoadTimeAndOnlyWithinAClass) {
     auto clone = [] {
         AdmobBannerClazzAd r;
         r.mId = "x";
-        r.mLoaded = true;
+        r.SetState(AdUnitState::Loaded);
         r.mLoadedTime = 9;
         r.mIsShowing = true;
         return r.Clone();

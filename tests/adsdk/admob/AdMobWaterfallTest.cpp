@@ -195,7 +195,7 @@ TEST_F(AdMobWaterfallTest, RefusesWhilePausedUninitialisedOrWithoutNetwork) {
     EXPECT_EQ(host.events[0].action, "请求FULL");
     EXPECT_EQ(host.events[0].label, "不可用");
     EXPECT_FALSE(Full().mRequesting);
-    EXPECT_FALSE(adapter->mFullIds[0]->mRequesting);
+    EXPECT_FALSE(adapter->mFullIds[0]->IsRequesting());
     adapter->LoadNewFullAd();  // reports again
     EXPECT_EQ(host.Count("ADSDK_广告网络状态", "请求FULL"), 2);
 }
@@ -213,7 +213,7 @@ protected:
         StartAndInit();
         adapter->LoadNewBanner();
         RunFor(150);  // the load call waits 0.1 s of game time, the answer 100 ms more
-        ASSERT_TRUE(adapter->mBannerIds[0]->mRequesting);
+        ASSERT_TRUE(adapter->mBannerIds[0]->IsRequesting());
         adapter->mBannerIds[0]->mIsShowing = markShowing;
         RunFor(500);
     }

@@ -81,6 +81,8 @@ public:
     struct State {
         bool full = false, video = false, banner = false, open = false, rewardFull = false;
         bool sdkReady = false;
+        bool fullScreenShowing = false;  // what IsFullScreenAdShowing answers
+        bool showMarksShowing = false;   // a show call sets fullScreenShowing
         int initSdkCalls = 0, resetIdCalls = 0, enableCalls = 0;
         int loadFull = 0, loadVideo = 0, loadBanner = 0, loadOpen = 0, loadRewardFull = 0;
         std::vector<std::string> shows;  // "full:name" ...
@@ -106,10 +108,15 @@ public:
     bool IsBannerLoaded() const override { return !s->banners.empty(); }
     bool IsOpenAdLoaded() const override { return s->open; }
     bool IsRewardFullLoaded() const override { return s->rewardFull; }
-    void ShowFullAd(const std::string& n) override { s->shows.push_back("full:" + n); }
-    void ShowRewardVideo(const std::string& n) override { s->shows.push_back("video:" + n); }
-    void ShowOpenAd(const std::string& n) override { s->shows.push_back("open:" + n); }
-    void ShowRewardFull(const std::string& n) override { s->shows.push_back("rewardfull:" + n); }
+    bool IsFullScreenAdShowing() const override { return s->fullScreenShowing; }
+    void ShowFullAd(const std::string& n) override { Shown("full:" + n); }
+    void ShowRewardVideo(const std::string& n) override { Shown("video:" + n); }
+    void ShowOpenAd(const std::string& n) override { Shown("open:" + n); }
+    void ShowRewardFull(const std::string& n) override { Shown("rewardfull:" + n); }
+    void Shown(const std::string& entry) {
+        s->shows.push_back(entry);
+        if (s->showMarksShowing) s->fullScreenShowing = true;
+    }
     std::shared_ptr<AdmobBannerClazzAd> GetLoadedAdmobBannerClazzAd() const override {
         return s->banners.empty() ? nullptr : s->banners.front();
     }
@@ -238,7 +245,7 @@ protected:
     std::shared_ptr<AdmobBannerClazzAd> NewBanner(const std::string& id) {
         auto r = std::make_shared<AdmobBannerClazzAd>();
         r->mId = id;
-        r->mLoaded = true;
+        r->SetState(AdUnitState::Loaded);
         r->mBannerView = SandboxAds::BannerView::Create(id, SandboxAds::AdSize::Banner, SandboxAds::AdPosition::Bottom);
         return r;
     }

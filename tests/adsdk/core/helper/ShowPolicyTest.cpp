@@ -1,3 +1,6 @@
+#include <functional>
+#include <map>
+
 #include "tests/adsdk/core/helper/HelperFixture.h"
 
 namespace HelperTesting {
@@ -215,6 +218,106 @@ TEST_F(ShowPolicyTest, LoadFailureSendsOneErrorEvent) {
     helper->mAdStateListener->CallAdLoadFailed(AdType::AdmobFull, "u", 0, "No fill.");
     Frame();
     EXPECT_EQ(sink.Count("ADSDK_广告_错误", "广告加载错误", "adType = [ADMOB_FULL], position = [0], reason = [No fill.]"), 1);
+}
+
+
+// The three show requests that replace a waiting callback, as one table.
+struct SupersedeKind {
+    const char* name;
+    void (*ready)(FakeAdapter::State&);
+    // Asks for a show; the answer is written to answers[tag].
+    std::function<void(AdAppHelper&, const std::string& tag, std::map<std::string, std::vector<std::string>>& answers,
+                       std::function<void()> onAnswer)>
+        request;
+    AdType type;
+    bool rewarded;
+};
+
+const std::vector<SupersedeKind>& SupersedeKinds() {
+    static const std::vector<SupersedeKind> kinds = {
+        {"interstitial", [](FakeAdapter::State& s) { s.full = true; },
+         [](AdAppHelper& h, const std::string& tag, auto& answers, std::function<void()> onAnswer) {
+             h.ShowFullAd("p", [&answers, tag, onAnswer](bool v) {
+                 answers[tag].push_back(v ? "true" : "false");
+                 if (onAnswer) onAnswer();
+             });
+         },
+         AdType::AdmobFull, false},
+        {"rewarded video", [](FakeAdapter::State& s) { s.video = true; },
+         [](AdAppHelper& h, const std::string& tag, auto& answers, std::function<void()> onAnswer) {
+             h.ShowRewardVideoAd("v", [&answers, tag, onAnswer](RewardResultType r) {
+                 answers[tag].push_back(std::to_string(static_cast<int>(r)));
+                 if (onAnswer) onAnswer();
+             });
+         },
+         AdType::AdmobRewardVideo, true},
+        {"app open", [](FakeAdapter::State& s) { s.open = true; },
+         [](AdAppHelper& h, const std::string& tag, auto& answers, std::function<void()> onAnswer) {
+             h.ShowOpenAd("o", [&answers, tag, onAnswer](bool v) {
+                 answers[tag].push_back(v ? "true" : "false");
+                 if (onAnswer) onAnswer();
+             });
+         },
+         AdType::AdmobOpenAd, false},
+    };
+    return kinds;
+}
+
+// A replaced callback that asks again at once: neither it nor the request that replaced it may
+// be lost, and no second full-screen show may start while one is up.
+TEST_F(ShowPolicyTest, SupersededCallbackThatAsksAgainLosesNothing) {
+    for (const SupersedeKind& kind : SupersedeKinds()) {
+        for (const bool adUp : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (adUp ? ", ad on screen" : ", nothing on screen"));
+            TearDown();
+            SetUp();
+            Start(Paced(0, 0, 0));
+            kind.ready(*adapter);
+            adapter->showMarksShowing = adUp;
+            std::map<std::string, std::vector<std::string>> answers;
+            bool askedAgain = false;
+            kind.request(*helper, "first", answers, [&] {
+                if (askedAgain) return;
+                askedAgain = true;
+                kind.request(*helper, "again", answers, nullptr);
+            });
+            kind.request(*helper, "second", answers, nullptr);
+            EXPECT_EQ(adapter->shows.size(), adUp ? 1u : 3u) << "shows started while the first was up";
+            if (adUp) {
+                EXPECT_EQ(answers["second"].size(), 1u) << "refused at once";
+            }
+            // The ad on screen ends (and a first request that asks again then may show).
+            adapter->fullScreenShowing = false;
+            helper->mAdStateListener->CallAdClosed(kind.type, "unit", 0);
+            if (kind.rewarded) helper->mRewardListener->CallRewardCancel();
+            Frame();
+            for (const char* tag : {"first", "second"}) EXPECT_EQ(answers[tag].size(), 1u) << tag;
+            if (!adUp) {
+                EXPECT_EQ(answers["again"].size(), 1u) << "again";
+            }
+        }
+    }
+}
+
+// The recommended-ad interval counts only from a recommended ad that was shown.
+TEST_F(ShowPolicyTest, RecommendedIntervalStartsOnlyWhenOneWasShown) {
+    AdConfig c = Paced(1, 100, 0);
+    c.mAdCountCtl->recommendAdInterval = 60000;
+    Start(c);
+    recommend->fullLoaded = true;
+    Answers first, second, third;
+    helper->ShowFullAd("a", first.Bool());
+    helper->CallbackShowFull(false);  // offline, no eligible app or no picture
+    Frame();
+    helper->ShowFullAd("b", second.Bool());
+    EXPECT_EQ(recommend->shows, (std::vector<std::string>{"a", "b"})) << "a failed recommended show starts no interval";
+    helper->CallbackShowFull(true);
+    Frame();
+    helper->ShowFullAd("c", third.Bool());
+    EXPECT_EQ(recommend->shows.size(), 2u) << "within the interval after one was shown";
+    EXPECT_EQ(first.got, std::vector<std::string>{"false"});
+    EXPECT_EQ(second.got, std::vector<std::string>{"true"});
+    EXPECT_EQ(third.got, std::vector<std::string>{"false"});
 }
 
 }  // namespace

@@ -63,6 +63,22 @@ TEST_F(StartupTest, SdkInitRetryEveryFiveSecondsUntilSuccess) {
     EXPECT_EQ(adapter->initSdkCalls, 2);
 }
 
+// A late NotReady after Ready: the readiness check still runs and asks the SDK again, so ad
+// supply comes back on its own.
+TEST_F(StartupTest, ReadinessLostAfterSuccessIsAskedForAgain) {
+    Start(AdConfig{});
+    adapter->sdkReady = true;
+    Run(20);
+    const int calls = adapter->initSdkCalls;
+    adapter->sdkReady = false;
+    Run(6);
+    const int asked = adapter->initSdkCalls;
+    EXPECT_GT(asked, calls);
+    adapter->sdkReady = true;
+    Run(20);
+    EXPECT_EQ(adapter->initSdkCalls, asked);
+}
+
 TEST_F(StartupTest, EnableMarkerForcesEveryFormatOnAlsoAfterReload) {
     android->externalFiles = {"adsplugin_enable_ad", "adsplugin_test_ids"};
     Start(AdConfig{});
