@@ -116,6 +116,7 @@ void RegisterAppScenes(const AppOptions& options, std::shared_ptr<GameContent> c
             std::fflush(stdout);
         };
         auto* finger = GameObject::Create("PanelFinger")->AddComponent<PanelFinger>();
+        finger->player = player;
         finger->revive = PanelFinger::ParseRevive(options.revive);
         finger->quitAfterSeconds = options.quitAfter;
         finger->obstacleAfterSeconds = static_cast<float>(options.obstacleAfter);
