@@ -41,6 +41,7 @@ void EngineState::Teardown() {
     timedDestroys.clear();
     systemView.clear();
     systems.clear();
+    EngineAccess::SystemsChanged();
 }
 
 // ---- behaviours ----
@@ -215,6 +216,14 @@ void EngineAccess::FlushDestroys() {
 
 // ---- systems ----
 
+namespace {
+std::uint64_t g_systemsVersion = 1;  // process-wide: a fresh engine state must not repeat a version
+}  // namespace
+
+void EngineAccess::SystemsChanged() { ++g_systemsVersion; }
+
+std::uint64_t Engine::SystemsVersion() { return g_systemsVersion; }
+
 const std::vector<EngineSystem*>& EngineAccess::SystemView() {
     EngineState& s = S();
     if (s.systemsChanged) {
@@ -245,6 +254,7 @@ EngineSystem* Engine::AddSystem(std::unique_ptr<EngineSystem> system, int order)
     });
     s.systems.insert(pos, std::move(entry));
     s.systemsChanged = true;
+    EngineAccess::SystemsChanged();
     return raw;
 }
 
@@ -254,6 +264,7 @@ void Engine::RemoveSystem(EngineSystem* system) {
         if (e.system.get() == system && !e.removed) {
             e.removed = true;
             s.systemsChanged = true;
+            EngineAccess::SystemsChanged();
             SafeCall([&] { system->Shutdown(); });
         }
     }
