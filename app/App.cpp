@@ -10,6 +10,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/HeadlessRunner.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -52,6 +53,43 @@ bool HasDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
+}
+
+// The layers of a frame, by the type names of the behaviours and systems that run in them.
+std::vector<FrameProfile::Rule> FrameLayers() {
+    return {
+        {"PhysicsWorld", "physics step"},
+        {"VelomarkAds::", "ad layer"},
+        {"SandboxAds::", "ad layer"},
+        {"AdsFrameSystem", "ad layer"},
+        {"GameEventBus", "ad layer"},
+        {"MainAdsController", "ad layer"},
+        {"UI::", "UI"},
+        {"EventSystem", "UI"},
+        {"UIController", "UI"},
+        {"TapToPlayButton", "UI"},
+        {"ConfettiBurst", "UI"},
+        {"AnimationCalbackHandler", "UI"},
+        {"DelayedObjectDisabler", "UI"},
+        {"LoadingPanel", "UI"},
+        {"AutoPlayer", "autoplay"},
+        {"PanelFinger", "autoplay"},
+        {"ChaosSystem", "autoplay"},
+    };
+}
+
+void PrintFrameProfile() {
+    const std::int64_t frames = FrameProfile::frames();
+    const std::vector<FrameProfile::Row> rows = FrameProfile::Rows();
+    double total = 0.0;
+    for (const auto& row : rows) total += row.seconds;
+    std::printf("frame-profile: frames=%lld us_per_frame=%.2f\n", static_cast<long long>(frames),
+                frames > 0 ? total * 1e6 / static_cast<double>(frames) : 0.0);
+    for (const auto& row : rows) {
+        std::printf("frame-profile: layer=\"%s\" us_per_frame=%.2f share=%.1f%%\n", row.layer.c_str(),
+                    frames > 0 ? row.seconds * 1e6 / static_cast<double>(frames) : 0.0,
+                    total > 0 ? 100.0 * row.seconds / total : 0.0);
+    }
 }
 
 const char* ReasonName(HeadlessRunner::StopReason r) {
@@ -111,6 +149,7 @@ int RunApp(const AppOptions& options) {
     SceneManager::LoadScene(firstScene);
     std::fflush(stdout);
 
+    if (options.frameProfile) FrameProfile::Start(FrameLayers());
     auto wallStart = std::chrono::steady_clock::now();
     std::int64_t frames = 0;
     std::string stopReason;
@@ -141,6 +180,10 @@ int RunApp(const AppOptions& options) {
     }
     double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     double gameSeconds = Time::timeAsDouble();
+    if (options.frameProfile) {
+        FrameProfile::Stop();
+        PrintFrameProfile();
+    }
 
     Engine::Shutdown();
     std::printf("sinkhole: stopped after %lld frames (%s), %.2f s of game time\n", static_cast<long long>(frames),

@@ -5,6 +5,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/EngineInternal.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/Random.h"
 
 namespace {
@@ -68,9 +69,11 @@ namespace {
 template <void (Behaviour::*Hook)()>
 void RunHookList(std::vector<Behaviour*>& list, std::size_t n, bool (*ticking)(const Behaviour*)) {
     // Index access: hooks may add behaviours (the list grows; new ones wait for the next frame).
+    const bool profiling = FrameProfile::enabled();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = list[i];
         if (b && ticking(b)) {
+            if (profiling) FrameProfile::Enter(FrameProfile::LayerOf(b));
             try {
                 (b->*Hook)();
             } catch (const std::exception& e) {
@@ -80,6 +83,7 @@ void RunHookList(std::vector<Behaviour*>& list, std::size_t n, bool (*ticking)(c
             }
         }
     }
+    if (profiling) FrameProfile::Enter(FrameProfile::kEngine);
 }
 }  // namespace
 
