@@ -55,29 +55,6 @@ bool HasDisplay() {
     return (x && *x) || (w && *w);
 }
 
-// The layers of a frame, by the type names of the behaviours and systems that run in them.
-std::vector<FrameProfile::Rule> FrameLayers() {
-    return {
-        {"PhysicsWorld", "physics step"},
-        {"VelomarkAds::", "ad layer"},
-        {"SandboxAds::", "ad layer"},
-        {"AdsFrameSystem", "ad layer"},
-        {"GameEventBus", "ad layer"},
-        {"MainAdsController", "ad layer"},
-        {"UI::", "UI"},
-        {"EventSystem", "UI"},
-        {"UIController", "UI"},
-        {"TapToPlayButton", "UI"},
-        {"ConfettiBurst", "UI"},
-        {"AnimationCalbackHandler", "UI"},
-        {"DelayedObjectDisabler", "UI"},
-        {"LoadingPanel", "UI"},
-        {"AutoPlayer", "autoplay"},
-        {"PanelFinger", "autoplay"},
-        {"ChaosSystem", "autoplay"},
-    };
-}
-
 void PrintFrameProfile() {
     const std::int64_t frames = FrameProfile::frames();
     const std::vector<FrameProfile::Row> rows = FrameProfile::Rows();
@@ -149,7 +126,6 @@ int RunApp(const AppOptions& options) {
     SceneManager::LoadScene(firstScene);
     std::fflush(stdout);
 
-    if (options.frameProfile) FrameProfile::Start(FrameLayers());
     auto wallStart = std::chrono::steady_clock::now();
     std::int64_t frames = 0;
     std::string stopReason;
