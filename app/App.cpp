@@ -17,6 +17,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/HeadlessRunner.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -77,6 +78,20 @@ std::string UnusableDataDir(const std::filesystem::path& folder) {
     ::close(fd);
     std::filesystem::remove(probe, ec);
     return why;
+}
+
+void PrintFrameProfile() {
+    const std::int64_t frames = FrameProfile::frames();
+    const std::vector<FrameProfile::Row> rows = FrameProfile::Rows();
+    double total = 0.0;
+    for (const auto& row : rows) total += row.seconds;
+    std::printf("frame-profile: frames=%lld us_per_frame=%.2f\n", static_cast<long long>(frames),
+                frames > 0 ? total * 1e6 / static_cast<double>(frames) : 0.0);
+    for (const auto& row : rows) {
+        std::printf("frame-profile: layer=\"%s\" us_per_frame=%.2f share=%.1f%%\n", row.layer.c_str(),
+                    frames > 0 ? row.seconds * 1e6 / static_cast<double>(frames) : 0.0,
+                    total > 0 ? 100.0 * row.seconds / total : 0.0);
+    }
 }
 
 const char* ReasonName(HeadlessRunner::StopReason r) {
@@ -172,6 +187,10 @@ int RunApp(const AppOptions& options) {
     }
     double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     double gameSeconds = Time::timeAsDouble();
+    if (options.frameProfile) {
+        FrameProfile::Stop();
+        PrintFrameProfile();
+    }
 
     Engine::Shutdown();
     std::printf("sinkhole: stopped after %lld frames (%s), %.2f s of game time\n", static_cast<long long>(frames),

@@ -123,6 +123,8 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
     cli.add_option("--quit-after", options.quitAfter,
                    "With --autoplay: press back and confirm quitting after this many seconds of game time")
         ->check(NonNegative("a number of seconds"));
+    cli.add_flag("--frame-profile", options.frameProfile,
+                 "Print the frames' time by layer (physics step, game, ad layer, UI, autoplay, engine) at the end");
     AddChaosOptions(cli, options.chaos);
     try {
         cli.parse(argc, argv);

@@ -35,6 +35,7 @@ struct AppOptions {
     std::string revive = "first";  // --revive never|always|first: the autoplay player's answer to the revive offer
     double obstacleAfter = -1.0;   // --obstacle-after: with --autoplay, one deliberate obstacle per attempt after this many seconds of play
     double quitAfter = -1.0;       // --quit-after: with --autoplay, press back and confirm quit after this many game seconds
+    bool frameProfile = false;     // --frame-profile: print where the frames' time went, by layer, at the end
 };
 
 // $XDG_DATA_HOME/sinkhole, else ~/.local/share/sinkhole (./sinkhole-data without a home).

@@ -11,6 +11,7 @@
 #include "adsdk/testpanel/AdTestScene.h"
 #include "app/NetworkWiring.h"
 #include "app/PanelFinger.h"
+#include "engine/core/FrameProfile.h"
 #include "app/WindowAdPresenter.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
@@ -96,6 +97,29 @@ void WireBackends(const AppOptions& options, bool headless) {
     WireGameAds();
 }
 
+// The layers of a frame, by the type names of the behaviours and systems that run in them.
+std::vector<FrameProfile::Rule> FrameLayers() {
+    return {
+        {"PhysicsWorld", "physics step"},
+        {"VelomarkAds::", "ad layer"},
+        {"SandboxAds::", "ad layer"},
+        {"AdsFrameSystem", "ad layer"},
+        {"GameEventBus", "ad layer"},
+        {"MainAdsController", "ad layer"},
+        {"UI::", "UI"},
+        {"EventSystem", "UI"},
+        {"UIController", "UI"},
+        {"TapToPlayButton", "UI"},
+        {"ConfettiBurst", "UI"},
+        {"AnimationCalbackHandler", "UI"},
+        {"DelayedObjectDisabler", "UI"},
+        {"LoadingPanel", "UI"},
+        {"AutoPlayer", "autoplay"},
+        {"PanelFinger", "autoplay"},
+        {"ChaosSystem", "autoplay"},
+    };
+}
+
 void RegisterAppScenes(const AppOptions& options, std::shared_ptr<GameContent> content) {
     // The start-up scene already shows the loading screen, so its prefab must exist before then.
     RegisterLoadingPanelPrefab();
@@ -103,6 +127,8 @@ void RegisterAppScenes(const AppOptions& options, std::shared_ptr<GameContent> c
     // Developer screen, outside the game's flow: --scene adtest or the start menu's "Ads" button.
     VelomarkAds::AdTestScene::Register(GameScene::kName);
     GameScene::Register(std::move(content), [options](Scene&) {
+        // Counted from the game scene on: the start-up scene's one-off work is not a frame's cost.
+        if (options.frameProfile && !FrameProfile::enabled()) FrameProfile::Start(FrameLayers());
         BuildGamePanels(GameController::instance);
         if (!options.autoplay) return;
         auto* player = GameObject::Create("AutoPlayer")->AddComponent<AutoPlayer>();
@@ -116,6 +142,7 @@ void RegisterAppScenes(const AppOptions& options, std::shared_ptr<GameContent> c
             std::fflush(stdout);
         };
         auto* finger = GameObject::Create("PanelFinger")->AddComponent<PanelFinger>();
+        finger->player = player;
         finger->revive = PanelFinger::ParseRevive(options.revive);
         finger->quitAfterSeconds = options.quitAfter;
         finger->obstacleAfterSeconds = static_cast<float>(options.obstacleAfter);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/FrameProfile.h"
+
 #include <memory>
 
 #include "app/AppOptions.h"
@@ -23,6 +25,8 @@ void WireBackends(const AppOptions& options, bool headless);
 // (build index 1, with its screens, the monetisation panels and, with --autoplay, the built-in
 // player and its finger on the panels). The run starts by loading scene 0.
 void RegisterAppScenes(const AppOptions& options, std::shared_ptr<GameContent> content);
+// The layers --frame-profile counts a frame's time in (by the type names of behaviours and systems).
+std::vector<FrameProfile::Rule> FrameLayers();
 
 // The build index of the scene --scene names (any letter case; empty: the start-up scene 0), or
 // -1 when no registered scene has that name.

@@ -136,7 +136,7 @@ private:
                         "chaos: stuck: a game callback has waited %.0f s with no ad on screen; the app is closed\n",
                         now - waitingSince_);
         } else if (now - progressSince_ >= kStuckAfterSeconds &&
-                   FindObjectOfType<VelomarkAds::RecommendFullPanel>() != nullptr) {
+                   Registry<VelomarkAds::RecommendFullPanel>::FirstActive() != nullptr) {
             // The cross-promotion interstitial is a panel of ours, not an SDK ad: it pauses the
             // game (time scale 0) until someone presses its close button.
             ++g_stats.stuckRuns;

@@ -12,6 +12,8 @@
 #include "engine/ui/RectTransform.h"
 #include "game/autoplay/AutoPlayer.h"
 #include "game/flow/GameController.h"
+#include "game/panels/RewardVideoGetGift.h"
+#include "game/ui/UIController.h"
 #include "platform/ads/Sandbox.h"
 
 PanelFinger* PanelFinger::instance = nullptr;
@@ -40,8 +42,30 @@ PanelFinger::Revive PanelFinger::ParseRevive(const std::string& text) {
 }
 
 namespace {
-bool Up(const char* name) { return GameObject::Find(name) != nullptr; }
+bool Up(const GameObject* object) { return object && object->activeInHierarchy(); }
+bool Up(const Ref<GameObject>& object) { return Up(object.get()); }
+
+GameObject* Named(GameObject* root, const char* name) {
+    if (!root) return nullptr;
+    Transform* t = root->transform()->Find(name);
+    return t ? t->gameObject() : nullptr;
+}
 }  // namespace
+
+void PanelFinger::Start() {
+    // The screens are reached once through the game's own references; the frames only read them.
+    if (GameController* g = GameController::instance) {
+        quit_.panel = g->QuitPanelGo;
+        if (GameObject* reviveGo = g->rewardVideoPanelGo) {
+            if (auto* revivePanel = reviveGo->GetComponent<RewardVideoGetGift>()) noNetwork_.panel = revivePanel->NoNetWorkPage;
+        }
+    }
+    if (UIController* ui = UIController::instance) gameOver_.panel = ui->gameOverPanel;
+    quit_.button = Named(quit_.panel.get(), "Card/QuitOkButton");
+    noNetwork_.button = Named(noNetwork_.panel.get(), "Card/NoNetWorkCloseButton");
+    gameOver_.button = Named(gameOver_.panel.get(), "Card/ContinueButton");
+    gameOver_.altButton = Named(gameOver_.panel.get(), "Card/NoThanksButton");
+}
 
 PanelFinger::Choice PanelFinger::ChoosePromotionButton(GameObject* panelObject) {
     if (promotionPanel_.get() != panelObject) {
@@ -64,19 +88,26 @@ PanelFinger::Choice PanelFinger::ChoosePromotionButton(GameObject* panelObject) 
 }
 
 PanelFinger::Choice PanelFinger::ChooseButton() {
-    if (GameObject* promotion = GameObject::Find("RecommendFullPanel")) return ChoosePromotionButton(promotion);
+    if (auto* promotion = Registry<VelomarkAds::RecommendFullPanel>::FirstActive()) {
+        return ChoosePromotionButton(promotion->gameObject());
+    }
     const char* name = nullptr;
-    if (Up("QuitPanel")) {
+    const Ref<GameObject>* button = nullptr;
+    if (Up(quit_.panel)) {
         name = "QuitOkButton";
-    } else if (Up("NoNetWorkPage")) {
+        button = &quit_.button;
+    } else if (Up(noNetwork_.panel)) {
         name = "NoNetWorkCloseButton";
-    } else if (Up("GameOverPanel")) {
+        button = &noNetwork_.button;
+    } else if (Up(gameOver_.panel)) {
         // The game offers the revive once per attempt, at its first obstacle; "always" and
         // "first" therefore take the same offers, "never" declines them.
-        name = revive == Revive::Never ? "NoThanksButton" : "ContinueButton";
+        const bool decline = revive == Revive::Never;
+        name = decline ? "NoThanksButton" : "ContinueButton";
+        button = decline ? &gameOver_.altButton : &gameOver_.button;
     }
     if (!name) return {};
-    return {name, GameObject::Find(name)};
+    return {name, Up(*button) ? button->get() : nullptr};
 }
 
 void PanelFinger::Tap(GameObject* button) {
@@ -88,7 +119,7 @@ void PanelFinger::Tap(GameObject* button) {
     pointerDown_ = true;
 }
 
-void PanelFinger::HoldPlayer(AutoPlayer* player, const Choice& choice) {
+void PanelFinger::HoldPlayer(AutoPlayer* steering, const Choice& choice) {
     const Vector3 p = Input::mousePosition();
     putBack_ = Input::GetMouseButton(0);
     liftedFrom_ = {p.x, p.y};
@@ -96,7 +127,7 @@ void PanelFinger::HoldPlayer(AutoPlayer* player, const Choice& choice) {
     // finger there would be a tap on the ad. The panel's backdrop corner takes no taps.
     const Vector2 liftAt = choice.promotion ? Vector2{1.0f, 1.0f} : liftedFrom_;
     Input::InjectPointerUp(liftAt.x, liftAt.y);
-    player->SetEnabled(false);
+    steering->SetEnabled(false);
     holdingPlayer_ = true;
 }
 
@@ -104,10 +135,10 @@ void PanelFinger::LateUpdate() {
     // Panels put up during Update or by routines (the cross-promotion panel comes from a picture
     // read) are seen here, before the player's next Update could press on them.
     if (pointerDown_ || backKeyDown_) return;
-    AutoPlayer* player = FindObjectOfType<AutoPlayer>();
-    if (!player || !player->enabled()) return;
+    AutoPlayer* steering = player.get();
+    if (!steering || !Up(steering->gameObject()) || !steering->enabled()) return;
     const Choice choice = ChooseButton();
-    if (!choice.name.empty()) HoldPlayer(player, choice);
+    if (!choice.name.empty()) HoldPlayer(steering, choice);
 }
 
 void PanelFinger::Update() {
@@ -152,13 +183,13 @@ void PanelFinger::Update() {
     // a press of its own. The player still believes its finger is down, so it is put back where
     // it was once the panels are gone: a player left "pressed" with the pointer up would never
     // press the start area again.
-    AutoPlayer* player = FindObjectOfType<AutoPlayer>();
-    if (!name.empty() && player && player->enabled()) {
-        HoldPlayer(player, choice);
+    AutoPlayer* steering = player && Up(player->gameObject()) ? player.get() : nullptr;
+    if (!name.empty() && steering && steering->enabled()) {
+        HoldPlayer(steering, choice);
         return;
     }
-    if (name.empty() && holdingPlayer_ && player) {
-        player->SetEnabled(true);
+    if (name.empty() && holdingPlayer_ && steering) {
+        steering->SetEnabled(true);
         holdingPlayer_ = false;
         if (putBack_) Input::InjectPointerDown(liftedFrom_.x, liftedFrom_.y);
         putBack_ = false;

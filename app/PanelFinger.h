@@ -39,11 +39,15 @@ public:
     static inline int revivesTaken = 0;
     static inline int revivesGranted = 0;
 
+    // The steering player the finger holds while a panel wants a tap (created beside it).
+    Ref<AutoPlayer> player;
+
     static Revive ParseRevive(const std::string& text);
     static PanelFinger* instance;
 
     PanelFinger();
     ~PanelFinger() override;
+    void Start() override;
     void Update() override;
     void LateUpdate() override;
 
@@ -53,13 +57,23 @@ private:
         GameObject* button = nullptr;
         bool promotion = false;      // the cross-promotion panel is up
     };
+    // A screen of the game scene and its buttons, reached once when the finger starts (the
+    // screens are built with the scene and switched on and off, never rebuilt).
+    struct Screen {
+        Ref<GameObject> panel;
+        Ref<GameObject> button;      // QuitOkButton, NoNetWorkCloseButton, ContinueButton
+        Ref<GameObject> altButton;   // NoThanksButton on the game-over screen
+    };
     // The button to tap now. The cross-promotion panel lies over everything, so it comes first.
     Choice ChooseButton();
     Choice ChoosePromotionButton(GameObject* panelObject);
     void Tap(GameObject* button);
     // Lifts the steering player's finger and disables the player until the panels are gone.
-    void HoldPlayer(AutoPlayer* player, const Choice& choice);
+    void HoldPlayer(AutoPlayer* steering, const Choice& choice);
 
+    Screen quit_;       // "QuitPanel"
+    Screen noNetwork_;  // "NoNetWorkPage"
+    Screen gameOver_;   // "GameOverPanel"
     bool pointerDown_ = false;
     bool backKeyDown_ = false;
     bool quitStarted_ = false;

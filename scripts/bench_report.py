@@ -8,6 +8,10 @@ Each executable in BUILD/bench/ runs with repetitions and aggregates only; the t
 benchmark's median (real time), the target from the targets file where one is set ("MISS" when
 the median is above it), and the ratio comparison-median / median where a comparison is named
 ("MISS" when it is below min_ratio). Targets whose benchmark does not exist (yet) show "missing".
+Then (without --filter) the whole-process rows of the targets file's "processes" (build/bin/sinkhole
+runs; game seconds per wall second, median of the runs, "MISS" below min_factor), the time of a
+frame by layer over an autoplay of the densest level (sinkhole --frame-profile) and, where valgrind
+is installed, the instructions per frame there (callgrind).
 Progress goes to stderr, the table to stdout. Exit status: 1 when an executable failed, or with
 --strict when a row is MISS or missing; otherwise 0. Standard library only.
 """
@@ -16,12 +20,15 @@ import argparse
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
 UNIT_TO_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+COUNTERS = {}  # figures benchmarks report besides their times (the densest level's number)
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def parse_args():
@@ -35,6 +42,11 @@ def parse_args():
     p.add_argument("--json", dest="json_out", default="", help="also write all medians as JSON here")
     p.add_argument("--strict", action="store_true", help="exit 1 when a target is missed or missing")
     return p.parse_args()
+
+
+def load_process_rows(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f).get("processes", [])
 
 
 def load_targets(path):
@@ -101,6 +113,8 @@ def run_one(exe, repetitions, name_filter):
         # A benchmark that sets its own Repetitions() is named ".../repeats:N"; the table uses
         # the plain name so that targets do not depend on it.
         name = re.sub(r"/repeats:\d+$", "", b.get("run_name", b.get("name", "?")))
+        if name == "BM_GameFrameDensestLevel" and b.get("aggregate_name", "median") == "median" and b.get("level"):
+            COUNTERS["densest_level"] = int(b["level"])
         if b.get("run_type") == "aggregate":
             if b.get("aggregate_name") == "median":
                 medians[name] = b["real_time"] * scale
@@ -122,6 +136,100 @@ def fmt_us(us):
     if us >= 1:
         return f"{us:.2f} us"
     return f"{us * 1000:.1f} ns"
+
+
+def game_binary(build):
+    path = os.path.join(build, "bin", "sinkhole")
+    return path if os.access(path, os.X_OK) else None
+
+
+def summary_of(text):
+    for line in text.splitlines():
+        if line.startswith("summary:"):
+            return dict(kv.split("=", 1) for kv in line.split()[1:] if "=" in kv)
+    return None
+
+
+def run_game(binary, args, data_dir):
+    """(seconds of the whole process, its stdout) or None when it failed."""
+    cmd = [binary, "--data-dir", data_dir] + args
+    t0 = time.monotonic()
+    proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, cwd=ROOT)
+    seconds = time.monotonic() - t0
+    if proc.returncode != 0:
+        print(f"bench: {' '.join(cmd)} failed with status {proc.returncode}", file=sys.stderr)
+        return None
+    return seconds, proc.stdout
+
+
+def process_rows(build, rows_spec, repetitions):
+    """Whole-process figures: game seconds per wall second of autoplay runs (median of runs)."""
+    binary = game_binary(build)
+    results = []
+    for spec in rows_spec:
+        runs = max(1, min(repetitions, spec.get("runs", repetitions)))
+        factors = []
+        for _ in range(runs):
+            if binary is None:
+                break
+            with tempfile.TemporaryDirectory(prefix="sinkhole-bench-") as data:
+                got = run_game(binary, spec["args"], data)
+            if got is None:
+                break
+            seconds, out = got
+            summary = summary_of(out)
+            if not summary or seconds <= 0:
+                break
+            factors.append(float(summary["game_seconds"]) / seconds)
+        factors.sort()
+        median = factors[len(factors) // 2] if len(factors) == runs else None
+        results.append((spec, median))
+    return results
+
+
+def frame_breakdown(build, level):
+    """Microseconds per frame by layer over one autoplay level, from sinkhole --frame-profile."""
+    binary = game_binary(build)
+    if binary is None:
+        return None
+    args = ["--headless", "--autoplay", "--offline", "--seed", "1", "--levels", "1", "--start-level", str(level),
+            "--frame-profile"]
+    with tempfile.TemporaryDirectory(prefix="sinkhole-bench-") as data:
+        got = run_game(binary, args, data)
+    if got is None:
+        return None
+    rows = []
+    total = None
+    for line in got[1].splitlines():
+        m = re.match(r'frame-profile: layer="([^"]+)" us_per_frame=([0-9.]+) share=([0-9.]+)%', line)
+        if m:
+            rows.append((m.group(1), float(m.group(2)), float(m.group(3))))
+        m = re.match(r"frame-profile: frames=(\d+) us_per_frame=([0-9.]+)", line)
+        if m:
+            total = (int(m.group(1)), float(m.group(2)))
+    return total, rows
+
+
+def instructions_per_frame(build, level):
+    """Instructions per frame on the densest level: two runs under callgrind, F1 and F2 frames
+    long; the difference divided by F2 - F1 leaves start-up out. None without valgrind."""
+    binary = game_binary(build)
+    valgrind = shutil.which("valgrind")
+    if binary is None or valgrind is None:
+        return None
+    counts = {}
+    for frames in (300, 900):
+        with tempfile.TemporaryDirectory(prefix="sinkhole-bench-") as data:
+            cmd = [valgrind, "--tool=callgrind", "--callgrind-out-file=/dev/null", binary, "--data-dir", data,
+                   "--headless", "--autoplay", "--offline", "--seed", "1", "--start-level", str(level),
+                   "--frames", str(frames)]
+            proc = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, cwd=ROOT)
+        m = re.search(r"Collected\s*:\s*(\d+)", proc.stderr)
+        if proc.returncode != 0 or not m:
+            print("bench: callgrind run failed", file=sys.stderr)
+            return None
+        counts[frames] = int(m.group(1))
+    return (counts[900] - counts[300]) / 600.0
 
 
 def main():
@@ -183,13 +291,43 @@ def main():
     print("  ".join("-" * w for w in widths).rstrip())
     for r in rows:
         print(line(r))
+
+    # Whole-process rows: the autoplay factor.
+    factors = {}
+    if not args.filter:
+        print("bench: whole-process runs ...", file=sys.stderr, flush=True)
+        print("\nprocess                       median    target     what")
+        for spec, median in process_rows(args.build, load_process_rows(args.targets), args.repetitions):
+            status = "missing" if median is None else ("MISS" if median < spec["min_factor"] else "ok")
+            if status != "ok":
+                problems += 1
+            factors[spec["name"]] = median
+            value = "-" if median is None else f"{median:.0f}x"
+            print(f"{spec['name']:<29} {value:<9} >= {spec['min_factor']}x  {spec.get('what', '')}  {status}")
+
+        level = COUNTERS.get("densest_level")
+        if level:
+            breakdown = frame_breakdown(args.build, level)
+            if breakdown and breakdown[0]:
+                (frames, per_frame), rows_by_layer = breakdown
+                print(f"\nframe by layer, autoplay of the densest level ({level}), {frames} frames, "
+                      f"{per_frame:.1f} us a frame with the profile on:")
+                for layer, us, share in sorted(rows_by_layer, key=lambda r: -r[1]):
+                    print(f"  {layer:<18} {us:8.2f} us  {share:5.1f} %")
+            ipf = instructions_per_frame(args.build, level)
+            if ipf is None:
+                print("\ninstructions per frame: not measured (valgrind missing or failed)")
+            else:
+                print(f"\ninstructions per frame, densest level (callgrind, frames 300..900): {ipf / 1e3:.0f} k")
+
+    target_count = len(targets) + (0 if args.filter else len(load_process_rows(args.targets)))
     print(f"\n{len(medians)} benchmarks from {len(exes) - len(failed)} executables in "
-          f"{time.monotonic() - started:.0f} s; {problems} of {len(targets)} targets missed or missing"
+          f"{time.monotonic() - started:.0f} s; {problems} of {target_count} targets missed or missing"
           + (f"; FAILED: {', '.join(failed)}" if failed else ""))
 
     if args.json_out:
         with open(args.json_out, "w", encoding="utf-8") as f:
-            json.dump({"median_us": medians, "failed": failed}, f, indent=1, sort_keys=True)
+            json.dump({"median_us": medians, "factors": factors, "failed": failed}, f, indent=1, sort_keys=True)
     if failed or (args.strict and problems):
         return 1
     return 0

@@ -18,6 +18,8 @@ packages=(
   # make fuzz: clang with libFuzzer's runtime (libclang-rt-14-dev); llvm for llvm-symbolizer,
   # which names the functions in sanitizer and fuzzer stack traces.
   clang libclang-rt-14-dev llvm
+  # make bench: instructions per frame (callgrind).
+  valgrind
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "adsdk/config/AdConfig.h"
+#include "engine/core/Registry.h"
 #include "engine/delay/DelayBehaviour.h"
 
 class GameObject;
@@ -15,8 +16,9 @@ struct AdHelperHooks;
 // The full-screen recommended-app panel (template "Prefab/RecommendFullPanel"). Two layouts,
 // `portrait` and `landScape`, each with a picture "DetailImage" (the app's full picture, the ad
 // area a tap goes to) holding "AdIcon", "AdTitle" and "AdSubtitle", and a close button. Only the
-// layout that fits the screen is active. Main thread only.
-class RecommendFullPanel : public DelayBehaviour {
+// layout that fits the screen is active. Panels on screen are found through the typed registry
+// (Registry<RecommendFullPanel>::FirstActive()). Main thread only.
+class RecommendFullPanel : public DelayBehaviour, public Registry<RecommendFullPanel> {
 public:
     GameObject* portrait = nullptr;   // set by the template; children of the panel
     GameObject* landScape = nullptr;

@@ -1,6 +1,7 @@
 #include "adsdk/testpanel/AdTestPanel.h"
 
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "adsdk/cloud/DemoBean.h"
@@ -60,7 +61,19 @@ void AdTestPanel::FixedUpdate() {
     // The frame's real duration: inside a physics step deltaTime is the fixed step, which would
     // pin the meter at 50 fps.
     deltaTime += (Time::unscaledDeltaTime() - deltaTime) * 0.1f;
-    fpsMeter->text = FormatFpsMeter(1.0 / static_cast<double>(deltaTime), TimeUtil::GetCurrentTimeInMills());
+    std::string text = FormatFpsMeter(1.0 / static_cast<double>(deltaTime), TimeUtil::GetCurrentTimeInMills());
+    // The frame rate is the display's once frames are paced; the CPU time says what a frame cost.
+    if (const float cpu = Time::frameCpuTime(); cpu > 0.0f) {
+        cpuTime = cpuTime > 0.0f ? cpuTime + (cpu - cpuTime) * 0.1f : cpu;
+        text += FormatCpuTime(cpuTime);
+    }
+    fpsMeter->text = std::move(text);
+}
+
+std::string AdTestPanel::FormatCpuTime(double seconds) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, " cpu %.2f ms", std::isfinite(seconds) && seconds > 0 ? seconds * 1e3 : 0.0);
+    return buffer;
 }
 
 std::string AdTestPanel::FormatFpsMeter(double fps, std::int64_t millis) {

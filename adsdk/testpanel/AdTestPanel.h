@@ -36,6 +36,7 @@ public:
     std::shared_ptr<SandboxAds::BannerView> bannerView;
     std::shared_ptr<SandboxAds::RewardedInterstitialAd> rewardedInterstitialAd;
     float deltaTime = 0.0f;  // seconds: the frame time, smoothed
+    float cpuTime = 0.0f;    // seconds: the main thread's CPU time per frame, smoothed the same way
     // Set in the scene for its own wiring; the panel never invokes them.
     UI::Event<> OnAdLoadedEvent;
     UI::Event<> OnAdFailedToLoadEvent;
@@ -91,6 +92,9 @@ public:
     // The meter's text: "{0:0.} fps {1}", the rate rounded half away from zero to a whole
     // number (0 for a rate that is not finite or not positive) and the clock in milliseconds.
     [[nodiscard]] static std::string FormatFpsMeter(double fps, std::int64_t millis);
+    // What a frame cost the CPU, appended to the meter where the runner measures it (windowed):
+    // " cpu 1.25 ms".
+    [[nodiscard]] static std::string FormatCpuTime(double seconds);
 
 private:
     // The message to the debug log and into the status line.

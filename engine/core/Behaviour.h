@@ -84,12 +84,15 @@ public:
 
 private:
     friend struct EngineAccess;
+    friend class FrameProfile;
 
     bool enabled_ = true;
     bool activeAndEnabled_ = false;  // OnEnable delivered and OnDisable not yet
     bool awoken_ = false;
     bool started_ = false;
     bool startQueued_ = false;
+    mutable std::int16_t profileLayer_ = -1;  // FrameProfile's row for this behaviour's type, once known
+    mutable std::uint8_t profileGeneration_ = 0;
     bool ticking_ = false;  // gets FixedUpdate/Update/LateUpdate: started, active and enabled, not being destroyed
     std::uint8_t hooks_ = 0;
     int routineCount_ = 0;

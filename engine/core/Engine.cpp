@@ -5,6 +5,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/EngineInternal.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/Random.h"
 
 namespace {
@@ -41,6 +42,7 @@ void EngineState::Teardown() {
     timedDestroys.clear();
     systemView.clear();
     systems.clear();
+    EngineAccess::SystemsChanged();
 }
 
 // ---- behaviours ----
@@ -67,9 +69,11 @@ namespace {
 template <void (Behaviour::*Hook)()>
 void RunHookList(std::vector<Behaviour*>& list, std::size_t n, bool (*ticking)(const Behaviour*)) {
     // Index access: hooks may add behaviours (the list grows; new ones wait for the next frame).
+    const bool profiling = FrameProfile::enabled();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = list[i];
         if (b && ticking(b)) {
+            if (profiling) FrameProfile::Enter(FrameProfile::LayerOf(b));
             try {
                 (b->*Hook)();
             } catch (const std::exception& e) {
@@ -79,6 +83,7 @@ void RunHookList(std::vector<Behaviour*>& list, std::size_t n, bool (*ticking)(c
             }
         }
     }
+    if (profiling) FrameProfile::Enter(FrameProfile::kEngine);
 }
 }  // namespace
 
@@ -215,6 +220,14 @@ void EngineAccess::FlushDestroys() {
 
 // ---- systems ----
 
+namespace {
+std::uint64_t g_systemsVersion = 1;  // process-wide: a fresh engine state must not repeat a version
+}  // namespace
+
+void EngineAccess::SystemsChanged() { ++g_systemsVersion; }
+
+std::uint64_t Engine::SystemsVersion() { return g_systemsVersion; }
+
 const std::vector<EngineSystem*>& EngineAccess::SystemView() {
     EngineState& s = S();
     if (s.systemsChanged) {
@@ -245,6 +258,7 @@ EngineSystem* Engine::AddSystem(std::unique_ptr<EngineSystem> system, int order)
     });
     s.systems.insert(pos, std::move(entry));
     s.systemsChanged = true;
+    EngineAccess::SystemsChanged();
     return raw;
 }
 
@@ -254,6 +268,7 @@ void Engine::RemoveSystem(EngineSystem* system) {
         if (e.system.get() == system && !e.removed) {
             e.removed = true;
             s.systemsChanged = true;
+            EngineAccess::SystemsChanged();
             SafeCall([&] { system->Shutdown(); });
         }
     }

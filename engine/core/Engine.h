@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,14 +32,26 @@ public:
     }
     // Calls Shutdown() on it and frees it. Safe from inside a hook (freed at the end of frame).
     static void RemoveSystem(EngineSystem* system);
+    // The first live system of type T, or null. Searched only when the set of systems has
+    // changed since the last call for this T (cheap enough for every frame).
     template <class T>
     static T* GetSystem() {
-        for (EngineSystem* s : Systems()) {
-            if (auto* t = dynamic_cast<T*>(s)) return t;
+        static std::uint64_t seenVersion = 0;
+        static T* found = nullptr;
+        const std::uint64_t version = SystemsVersion();
+        if (seenVersion != version) {
+            found = nullptr;
+            for (EngineSystem* s : Systems()) {
+                if ((found = dynamic_cast<T*>(s))) break;
+            }
+            seenVersion = version;
         }
-        return nullptr;
+        return found;
     }
     static std::vector<EngineSystem*> Systems();
+    // Changes (never repeats, never 0) whenever a system is added or removed or the engine is
+    // reset.
+    static std::uint64_t SystemsVersion();
 
     // Sends OnTriggerEnter/Exit(other) to every behaviour of `target` if it is active in the
     // hierarchy (physics calls these during its step).

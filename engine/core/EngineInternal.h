@@ -170,6 +170,7 @@ struct EngineAccess {
     static void CompactLists();
     static std::vector<Behaviour*> ActiveBehaviours();
     static const std::vector<EngineSystem*>& SystemView();
+    static void SystemsChanged();  // a system was added or removed, or the engine reset
     static void FreeRemovedSystems();
 
     // misc

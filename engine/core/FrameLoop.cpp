@@ -27,12 +27,14 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EngineInternal.h"
+#include "engine/core/FrameProfile.h"
 
 namespace {
 void ForSystems(void (EngineSystem::*hook)()) {
     const auto& view = EngineAccess::SystemView();
     for (std::size_t i = 0; i < view.size(); ++i) {
         EngineSystem* sys = view[i];
+        FrameProfile::Scope layer(FrameProfile::enabled() ? FrameProfile::LayerOf(sys) : 0);
         SafeCall([&] { (sys->*hook)(); });
     }
 }
@@ -80,6 +82,7 @@ bool Engine::Tick(double realDt) {
         float dt = static_cast<float>(s.fixedDeltaTime);
         for (std::size_t i = 0; i < view.size(); ++i) {
             EngineSystem* sys = view[i];
+            FrameProfile::Scope layer(FrameProfile::enabled() ? FrameProfile::LayerOf(sys) : 0);
             SafeCall([&] { sys->PhysicsStep(dt); });
         }
         EngineAccess::RunTickPass(WaitKind::FixedUpdate);
@@ -109,6 +112,7 @@ bool Engine::Tick(double realDt) {
     ForSystems(&EngineSystem::EndFrame);
     EngineAccess::FreeRemovedSystems();
 
+    if (FrameProfile::enabled()) FrameProfile::CountFrame();
     if (quitRequested()) s.quit = true;
     return !s.quit;
 }

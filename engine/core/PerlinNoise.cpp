@@ -1,12 +1,8 @@
 #include "engine/core/PerlinNoise.h"
 
-#include <array>
-#include <cmath>
-#include <cstdint>
-
-namespace {
-// Ken Perlin's reference permutation, repeated to avoid wrapping the index.
-constexpr std::array<std::uint8_t, 256> kPerm = {
+namespace Mathf::perlin_detail {
+// Ken Perlin's reference permutation.
+const std::uint8_t kPerm[256] = {
     151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142,
     8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,  94,  252, 219, 203,
     117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136, 171, 168, 68,  175, 74,  165,
@@ -19,35 +15,4 @@ constexpr std::array<std::uint8_t, 256> kPerm = {
     242, 193, 238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
     181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114,
     67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180};
-
-inline int P(int i) { return kPerm[static_cast<std::size_t>(i & 255)]; }
-
-inline float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
-
-inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
-
-// Eight unit-ish gradient directions in the plane, as lookup tables: a switch on the hash
-// branches unpredictably and made the noise three times slower (the sea samples it 3,000 times a frame).
-constexpr float kGradX[8] = {1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.0f};
-constexpr float kGradY[8] = {1.0f, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 1.0f, -1.0f};
-
-inline float Grad(int hash, float x, float y) { return kGradX[hash & 7] * x + kGradY[hash & 7] * y; }
-}  // namespace
-
-float Mathf::PerlinNoise(float x, float y) {
-    float fx = std::floor(x);
-    float fy = std::floor(y);
-    int xi = static_cast<int>(static_cast<long long>(fx) & 255);
-    int yi = static_cast<int>(static_cast<long long>(fy) & 255);
-    x -= fx;
-    y -= fy;
-    float u = Fade(x);
-    float v = Fade(y);
-    int aa = P(P(xi) + yi), ab = P(P(xi) + yi + 1);
-    int ba = P(P(xi + 1) + yi), bb = P(P(xi + 1) + yi + 1);
-    float n = Lerp(Lerp(Grad(aa, x, y), Grad(ba, x - 1.0f, y), u),
-                   Lerp(Grad(ab, x, y - 1.0f), Grad(bb, x - 1.0f, y - 1.0f), u), v);
-    // n lies in about [-1, 1]; map to [0, 1] and clamp the rare overshoot.
-    float r = (n + 1.0f) * 0.5f;
-    return r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
-}
+}  // namespace Mathf::perlin_detail

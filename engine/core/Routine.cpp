@@ -2,6 +2,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/EngineInternal.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/Time.h"
 
 // ---- awaiter hooks ----
@@ -139,7 +140,10 @@ void EngineAccess::RunFramePass() {
             }
             default: break;
         }
-        if (ready && !st->finished) Step(st);
+        if (ready && !st->finished) {
+            FrameProfile::Scope layer(FrameProfile::enabled() && st->owner ? FrameProfile::LayerOf(st->owner) : 0);
+            Step(st);
+        }
     }
 }
 
@@ -152,6 +156,7 @@ void EngineAccess::RunTickPass(WaitKind kind) {
     for (std::size_t i = 0; i < n; ++i) {
         RoutineState* st = s.routines[i].get();
         if (st->finished || st->running || st->abandoned || st->wait.kind != kind || st->waitTick >= tick) continue;
+        FrameProfile::Scope layer(FrameProfile::enabled() && st->owner ? FrameProfile::LayerOf(st->owner) : 0);
         Step(st);
     }
 }

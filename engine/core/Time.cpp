@@ -26,6 +26,13 @@ void Time::SetFixedDeltaTime(float seconds) {
     S().fixedDeltaTime = seconds;
 }
 
+namespace {
+float g_frameCpuTime = 0.0f;  // written by the runner between frames, main thread only
+}  // namespace
+
+float Time::frameCpuTime() { return g_frameCpuTime; }
+void Time::SetFrameCpuTime(float seconds) { g_frameCpuTime = seconds >= 0.0f ? seconds : 0.0f; }
+
 float Time::timeScale() { return static_cast<float>(S().timeScale); }
 
 void Time::SetTimeScale(float scale) {

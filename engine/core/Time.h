@@ -24,6 +24,11 @@ public:
     static float realtimeSinceStartup();
     // Upper bound of the unscaled dt that one frame feeds into game time (default 1/3 s), so a
     // stall does not trigger a burst of fixed steps.
+    // Main-thread CPU seconds of the last whole frame (events, logic, physics, drawing; not the
+    // wait for the display), as the runner driving the loop measured it; 0 when none measures.
+    static float frameCpuTime();
+    static void SetFrameCpuTime(float seconds);
+
     static float maximumDeltaTime();
     static void SetMaximumDeltaTime(float seconds);
     // True while FixedUpdate / the physics step runs.

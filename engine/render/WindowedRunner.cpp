@@ -3,13 +3,16 @@
 #include <SDL2/SDL.h>
 
 #include <charconv>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/SdlInput.h"
+#include "engine/render/FramePacer.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/RenderSystem.h"
@@ -31,6 +34,13 @@ bool WindowedRunner::ParseSize(std::string_view text, int& width, int& height) {
 }
 
 namespace {
+// CPU time of this thread: what a frame cost, without the time it waited for the display.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void UpdateSizes(GlContext& ctx, SdlInput& input) {
     int ww = 0, wh = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(ctx.window(), &ww, &wh);
@@ -73,8 +83,14 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
 
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    auto seconds = [freq] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
+    // A visible window runs at the display's pace with fixed steps; the offscreen path (screenshots)
+    // runs flat out on real time, as before.
+    const bool paced = !context->isOffscreen();
+    FramePacer pacer;
     result.reason = StopReason::Quit;
     for (;;) {
+        const double cpuAtStart = ThreadCpuSeconds();
         if (options.stop && options.stop->load()) {
             result.reason = StopReason::StopFlag;
             break;
@@ -99,9 +115,10 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
             }
         }
         Uint64 now = SDL_GetPerformanceCounter();
-        double dt = static_cast<double>(now - last) / freq;
+        double dt = paced ? pacer.BeginFrame(static_cast<double>(now) / freq) : static_cast<double>(now - last) / freq;
         last = now;
         const bool goOn = Engine::Tick(dt);
+        Time::SetFrameCpuTime(static_cast<float>(ThreadCpuSeconds() - cpuAtStart));
         ++result.frames;  // the frame ran, even when it asked to quit
         if (!goOn) {
             result.reason = StopReason::Quit;
@@ -111,8 +128,17 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
             result.reason = StopReason::FrameLimit;
             break;
         }
-        // A minimised window presents nothing; do not spin a core meanwhile.
-        if (SDL_GetWindowFlags(context->window()) & SDL_WINDOW_MINIMIZED) SDL_Delay(16);
+        // Sleep out the rest of the frame; a minimised or unfocused window shows nothing, so it
+        // waits longer (an event ends the wait early) instead of spinning a core.
+        const bool idle = Engine::applicationPaused() || (SDL_GetWindowFlags(context->window()) & SDL_WINDOW_MINIMIZED);
+        if (paced || idle) {
+            const double wait = pacer.WaitAfterFrame(seconds(), idle);
+            if (idle) {
+                SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));
+            } else if (wait > 0.001) {
+                SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+            }
+        }
     }
     if (!options.screenshotPath.empty()) {
         std::string error;

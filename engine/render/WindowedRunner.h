@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
-// Runs the frame loop in an SDL window with an OpenGL renderer: real dt per frame, SDL events
+// Runs the frame loop in an SDL window with an OpenGL renderer, paced by FramePacer (60 Hz, fixed
+// steps of game time, sleeping instead of spinning; the offscreen path runs on real dt), SDL events
 // into Input, focus loss or minimising -> Engine::SetApplicationPaused(true) (and touches
 // cancelled), focus regained -> SetApplicationPaused(false), closing the window -> Engine::Quit().
-// Registers a RenderSystem (and an InputSystem unless one exists) for the run and removes the
+// Each frame's main-thread CPU time goes to Time::SetFrameCpuTime. Registers a RenderSystem (and an InputSystem unless one exists) for the run and removes the
 // render system again before returning. With `offscreen` (or no display at all) it renders with
 // SDL's offscreen driver, so `--screenshot FILE --frames N` works in CI without an X server.
 // Does not call Engine::Shutdown (the caller decides when the run is over). Main thread only.

@@ -215,20 +215,20 @@ void AutoPlayer::TrackAttempt() {
 LevelItemBehaviour* AutoPlayer::PickTarget(Vector3 hole, bool secondStage) {
     LevelItemBehaviour* best = nullptr;
     float bestD = 1e30f;
-    for (LevelItemBehaviour* item : FindObjectsOfType<LevelItemBehaviour>()) {
-        if (item->type != ItemType::Normal) continue;
+    Registry<LevelItemBehaviour>::ForEachActive([&](LevelItemBehaviour* item) {
+        if (item->type != ItemType::Normal) return;
         Vector3 p = item->transformRef->position();
         // Items below the surface are included: one that got wedged in the ground when the
         // opening moved on falls once the hole comes back over it.
         int stage = LevelLayout::StageOfZ(p.z);
-        if (stage != (secondStage ? 2 : 1)) continue;
-        if (std::find(skipped_.begin(), skipped_.end(), item) != skipped_.end()) continue;
+        if (stage != (secondStage ? 2 : 1)) return;
+        if (std::find(skipped_.begin(), skipped_.end(), item) != skipped_.end()) return;
         float d = (Vector2{p.x, p.z} - Vector2{hole.x, hole.z}).magnitude();
         if (d < bestD) {
             bestD = d;
             best = item;
         }
-    }
+    });
     return best;
 }
 
@@ -301,10 +301,10 @@ void AutoPlayer::Update() {
         replanIn_ = kReplanFrames;
         std::vector<Vector3> discs;
         const LevelItemsDatabase* items = LevelController::instance ? LevelController::instance->itemsDatabase : nullptr;
-        for (LevelItemBehaviour* item : FindObjectsOfType<LevelItemBehaviour>()) {
-            if (item->type != ItemType::Obstacle) continue;
+        Registry<LevelItemBehaviour>::ForEachActive([&](LevelItemBehaviour* item) {
+            if (item->type != ItemType::Obstacle) return;
             Transform* t = item->transformRef;
-            if (t->position().y < -0.2f) continue;
+            if (t->position().y < -0.2f) return;
             const LevelItem* entry = items ? items->Find(item->item) : nullptr;
             float r = 0.5f;
             if (entry) {
@@ -313,7 +313,7 @@ void AutoPlayer::Update() {
             }
             discs.push_back({t->position().x, t->position().z, 0.0f});
             discs.back().z = kHoleRadius + r;
-        }
+        });
         Vector3 tp = target_->transformRef->position();
         float minZ = second ? LevelLayout::SecondStageZ : 0.0f;
         path_.clear();

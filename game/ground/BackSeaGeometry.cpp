@@ -1,7 +1,13 @@
 #include "game/ground/BackSeaGeometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/core/PerlinNoise.h"
 
 namespace BackSeaGeometry {
 
@@ -49,31 +55,68 @@ Mesh BuildLattice(Vector2 backSeaSize, float seaEdgeSize) {
     return mesh;
 }
 
-void AnimateFrame(Mesh& mesh, const std::vector<Vector3>& initialVertsPos, float offset, float seaSmooth,
-                  float seaSmoothScale, Noise2D noise) {
+namespace {
+struct PointKey {
+    std::array<std::uint32_t, 6> bits;
+    bool operator==(const PointKey&) const = default;
+};
+struct PointKeyHash {
+    std::size_t operator()(const PointKey& k) const {
+        std::uint64_t h = 1469598103934665603ull;
+        for (std::uint32_t b : k.bits) h = (h ^ b) * 1099511628211ull;
+        return static_cast<std::size_t>(h);
+    }
+};
+PointKey KeyOf(Vector3 rest, Vector3 current) {
+    PointKey k{};
+    const float values[6] = {rest.x, rest.y, rest.z, current.x, current.y, current.z};
+    for (int i = 0; i < 6; ++i) std::memcpy(&k.bits[static_cast<std::size_t>(i)], &values[i], sizeof(float));
+    return k;
+}
+}  // namespace
+
+SheetPoints SharePoints(const Mesh& mesh, const std::vector<Vector3>& initialVertsPos) {
     const size_t count = std::min(mesh.vertices.size(), initialVertsPos.size());
+    SheetPoints points;
+    points.pointOfVertex.reserve(count);
+    std::unordered_map<PointKey, int, PointKeyHash> index;
+    for (size_t i = 0; i < count; ++i) {
+        auto [at, added] = index.try_emplace(KeyOf(initialVertsPos[i], mesh.vertices[i]), static_cast<int>(points.rest.size()));
+        if (added) {
+            points.rest.push_back(initialVertsPos[i]);
+            points.current.push_back(mesh.vertices[i]);
+        }
+        points.pointOfVertex.push_back(at->second);
+    }
+    return points;
+}
+
+void AnimateFrame(Mesh& mesh, SheetPoints& points, float offset, float seaSmooth, float seaSmoothScale) {
     const float s = seaSmooth;
     const float slide = 0.3f * offset;
-    Vector3* v = mesh.vertices.data();
-    const Vector3* p = initialVertsPos.data();
-    for (size_t i = 0; i < count; ++i) {
+    Vector3* c = points.current.data();
+    const Vector3* p = points.rest.data();
+    for (size_t i = 0, n = points.current.size(); i < n; ++i) {
         // Both samples use the current (already slid) x and z; the slide is measured from rest.
-        const float sx = s * v[i].x, sz = s * v[i].z;
-        const float y = noise(sx + offset, sz + offset) * seaSmoothScale;
-        const float n = 0.6f * noise(sx - slide, sz - slide);
-        v[i] = Vector3{p[i].x + n, y, p[i].z - n};
+        const float sx = s * c[i].x, sz = s * c[i].z;
+        const float y = Mathf::PerlinNoise(sx + offset, sz + offset) * seaSmoothScale;
+        const float d = 0.6f * Mathf::PerlinNoise(sx - slide, sz - slide);
+        c[i] = Vector3{p[i].x + d, y, p[i].z - d};
     }
+    Vector3* v = mesh.vertices.data();
+    const size_t count = std::min(points.pointOfVertex.size(), mesh.vertices.size());
+    for (size_t i = 0; i < count; ++i) v[i] = c[points.pointOfVertex[i]];
     // No vertex is shared, so each vertex's normal is its own triangle's face normal: one cross
     // product per triangle instead of the general accumulate-and-normalise pass.
     mesh.normals.resize(mesh.vertices.size());
     Vector3* normals = mesh.normals.data();
     const int* tris = mesh.triangles.data();
     for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
-        const int a = tris[t], b = tris[t + 1], c = tris[t + 2];
-        const Vector3 n = Vector3::Cross(v[b] - v[a], v[c] - v[a]).normalized();
+        const int a = tris[t], b = tris[t + 1], cc = tris[t + 2];
+        const Vector3 n = Vector3::Cross(v[b] - v[a], v[cc] - v[a]).normalized();
         normals[a] = n;
         normals[b] = n;
-        normals[c] = n;
+        normals[cc] = n;
     }
     mesh.MarkChanged();
 }

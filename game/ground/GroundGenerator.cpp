@@ -1,10 +1,10 @@
 #include "game/ground/GroundGenerator.h"
 
-#include "engine/core/PerlinNoise.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/render/MeshFilter.h"
+#include "engine/render/RenderSystem.h"
 #include "game/ground/BackSeaGeometry.h"
 #include "game/ground/HoleWallMesh.h"
 
@@ -124,6 +124,7 @@ int GroundGenerator::GetGroundPointForAroundHoleTriange(int triangleIndex) const
 void GroundGenerator::IntitBackSea() {
     meshes_[kSea] = std::make_shared<Mesh>(BackSeaGeometry::BuildLattice(backSeaSize, seaEdgeSize));
     initialVertsPos = meshes_[kSea]->vertices;
+    seaPoints = BackSeaGeometry::SharePoints(*meshes_[kSea], initialVertsPos);
     if (backSeaMeshFilter) backSeaMeshFilter->SetSharedMesh(meshes_[kSea]);
     StartCoroutine(BackSeaAnimation());
 }
@@ -132,12 +133,11 @@ Routine GroundGenerator::BackSeaAnimation() {
     float offset = 0.0f;
     while (true) {
         offset += seaAnimationSpeed * Time::deltaTime();
-        GenerateBackSea(offset);
+        if (RenderSystem::Current()) GenerateBackSea(offset);
         co_await NextFrame{};
     }
 }
 
 void GroundGenerator::GenerateBackSea(float offset) {
-    BackSeaGeometry::AnimateFrame(*meshes_[kSea], initialVertsPos, offset, seaSmooth, seaSmoothScale,
-                                  &Mathf::PerlinNoise);
+    BackSeaGeometry::AnimateFrame(*meshes_[kSea], seaPoints, offset, seaSmooth, seaSmoothScale);
 }

@@ -10,6 +10,7 @@
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 #include "engine/mesh/Mesh.h"
+#include "game/ground/BackSeaGeometry.h"
 #include "game/ground/PlaygroundGeometry.h"
 
 class MeshCollider;
@@ -65,6 +66,7 @@ public:
     // The wall's top ring by quadrant (bottomLeftVerts, bottomRightVerts, topRightVerts, topLeftVerts).
     HoleRingQuadrants quadrants;
     std::vector<Vector3> initialVertsPos;  // flat rest position of every sea vertex
+    BackSeaGeometry::SheetPoints seaPoints;  // the sea's distinct lattice points, animated each frame
     bool needRecalculateNormals = true;
     float holeHalf = 0.5f;
 
@@ -92,6 +94,8 @@ public:
 
     void InitGroundMesh();
     void IntitBackSea();
+    // Advances the sea's offset every frame; the vertices move only in frames that are drawn
+    // (a headless run skips them, and a drawn frame picks the animation up at the current offset).
     Routine BackSeaAnimation();
     void GenerateBackSea(float offset);
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Registry.h"
 #include "game/levels/ItemType.h"
 #include "game/levels/Level.h"
 
@@ -13,8 +14,9 @@ class Transform;
 
 // One level item: normal or obstacle, shows the matching shared material, switches between the
 // absorbable ("Absorbing") and non-absorbable ("Default") layer, and once it has fallen below
-// y = -1 reports to GameController and switches its object off (back into its pool).
-class LevelItemBehaviour final : public Behaviour {
+// y = -1 reports to GameController and switches its object off (back into its pool). Every item
+// is in the typed registry, so per-frame code reaches the active ones without a scene search.
+class LevelItemBehaviour final : public Behaviour, public Registry<LevelItemBehaviour> {
 public:
     using ItemType = ::ItemType;
     static constexpr float kFallenY = -1.0f;

@@ -1,6 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include "engine/core/PerlinNoise.h"
 #include "game/ground/BackSeaGeometry.h"
 #include "game/ground/HoleWallMesh.h"
 #include "game/ground/PlaygroundGeometry.h"
@@ -34,10 +33,11 @@ BENCHMARK(BM_WritePlaygroundPart);
 void BM_BackSeaFrame(benchmark::State& state) {
     Mesh sea = BackSeaGeometry::BuildLattice({10, 30}, 1.5f);
     const std::vector<Vector3> rest = sea.vertices;
+    BackSeaGeometry::SheetPoints points = BackSeaGeometry::SharePoints(sea, rest);
     float offset = 0;
     for (auto _ : state) {
         offset += 0.004f;
-        BackSeaGeometry::AnimateFrame(sea, rest, offset, 0.35f, 0.4f, &Mathf::PerlinNoise);
+        BackSeaGeometry::AnimateFrame(sea, points, offset, 0.35f, 0.4f);
         benchmark::DoNotOptimize(sea.vertices.data());
     }
     state.counters["vertices"] = static_cast<double>(sea.vertices.size());

@@ -8,6 +8,7 @@
 #include "adsdk/cloud/FireCloudMsg.h"
 #include "adsdk/api/PrefsUtil.h"
 #include "engine/core/Object.h"
+#include "engine/core/Time.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Image.h"
 #include "platform/ads/AdPosition.h"
@@ -319,6 +320,20 @@ TEST_F(AdTestPanelTest, FrameRateMeterSmoothsTheFrameTimeAndCanBeHidden) {
     panel->showFpsMeter = true;
     Frame();
     EXPECT_TRUE(panel->fpsMeter->gameObject()->activeSelf());
+}
+
+TEST_F(AdTestPanelTest, FrameRateMeterShowsTheCpuTimeWhereTheRunnerMeasuresIt) {
+    Open(Config(), {}, /*waitForAdLayer=*/false);
+    panel->deltaTime = 0.02f;
+    Time::SetFrameCpuTime(0.0f);  // headless: nobody measures, the meter keeps its plain text
+    Run(0.2);
+    EXPECT_EQ(panel->fpsMeter->text, "50 fps " + std::to_string(TimeUtil::GetCurrentTimeInMills()));
+    Time::SetFrameCpuTime(0.004f);  // the first figure is taken as it is, later ones smoothed
+    Frame();
+    EXPECT_EQ(panel->fpsMeter->text, "50 fps " + std::to_string(TimeUtil::GetCurrentTimeInMills()) + " cpu 4.00 ms");
+    Time::SetFrameCpuTime(0.0f);
+    EXPECT_EQ(AdTestPanel::FormatCpuTime(0.00125), " cpu 1.25 ms");
+    EXPECT_EQ(AdTestPanel::FormatCpuTime(std::nan("")), " cpu 0.00 ms");
 }
 
 TEST(AdTestPanelFormat, FpsMeterRoundsHalfAwayFromZeroAndShowsTheClock) {

@@ -170,8 +170,14 @@ TEST(NetworkRun, TheGameFollowsTheDevBackend) {
     EXPECT_EQ(copy["admob_position_mediation_full_ids"].value("pos1", ""), "sandbox/interstitial/7,full");
     EXPECT_EQ(r.OutputCount("ADSDK_配置 有变化，重新load config"), 1) << r.output;
     EXPECT_GE(r.Count({"ADSDK_广告位_请求", "ADMOB_FULL", "sandbox/interstitial/7"}), 1);
-    EXPECT_EQ(r.Count({"ADSDK_广告位_请求", "ADMOB_FULL", "sandbox/interstitial/1"}), 0);
-    EXPECT_EQ(r.Count({"ADSDK_广告位_请求", "ADMOB_FULL", "sandbox/interstitial/2"}), 0);
+    // The reload switches the request events on at once, the adapter rebuilds its lists when bus
+    // code 0 is delivered, a frame or more later: a shipped unit may be requested in between (how
+    // many frames the answer takes depends on the real time of the request). None after the
+    // first request of the new unit.
+    const int firstNew = r.IndexOf({"ADSDK_广告位_请求", "ADMOB_FULL", "sandbox/interstitial/7"});
+    ASSERT_GE(firstNew, 0);
+    EXPECT_EQ(r.IndexOf({"ADSDK_广告位_请求", "ADMOB_FULL", "sandbox/interstitial/1"}, firstNew), -1);
+    EXPECT_EQ(r.IndexOf({"ADSDK_广告位_请求", "ADMOB_FULL", "sandbox/interstitial/2"}, firstNew), -1);
 
     // Without interstitials the shipped promotion stood in at a main point.
     EXPECT_GE(r.Count({"ADSDK_广告位_显示", "RECOMMEND_FULL_主_游戏结束", "com.velomark.colordrop"}), 1);

@@ -5,6 +5,7 @@
 
 #include "engine/core/PerlinNoise.h"
 #include "engine/core/Random.h"
+#include "tests/engine/core/PerlinNoiseReference.h"
 
 TEST(PerlinNoise, StaysInRangeIsDeterministicAndSmooth) {
     float lo = 1.0f, hi = 0.0f;
@@ -23,6 +24,19 @@ TEST(PerlinNoise, StaysInRangeIsDeterministicAndSmooth) {
     EXPECT_LT(lo, 0.25f) << "uses the range";
     EXPECT_GT(hi, 0.75f);
     EXPECT_FLOAT_EQ(Mathf::PerlinNoise(3.0f, 7.0f), 0.5f);
+}
+
+TEST(PerlinNoise, MatchesThePlainForm) {
+    // Negative and positive cells, lattice points, the 256-cell wrap and far-away coordinates
+    // (the sea's offset grows for as long as a level runs).
+    for (float base : {-300.0f, -1.0f, 0.0f, 254.5f, 4096.0f, 60000.0f}) {
+        for (int i = 0; i < 64; ++i) {
+            for (int j = 0; j < 64; ++j) {
+                const float x = base + static_cast<float>(i) * 0.137f, y = base * 0.5f + static_cast<float>(j) * 0.251f;
+                ASSERT_NEAR(Mathf::PerlinNoise(x, y), reference::PerlinNoise(x, y), 1e-6f) << x << ", " << y;
+            }
+        }
+    }
 }
 
 TEST(Random, SeedRepeatsTheSequenceAndRangesHoldTheirBounds) {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/core/PerlinNoise.h"
 #include "game/ground/BackSeaGeometry.h"
+#include "tests/engine/core/PerlinNoiseReference.h"
 
 namespace {
 
@@ -43,11 +43,12 @@ TEST(BackSeaGeometryTest, AnimationStaysWithinItsBounds) {
     for (Case c : {Case{0.0f}, Case{0.4f}, Case{2.0f}}) {
         Mesh sea = BackSeaGeometry::BuildLattice({10, 30}, 1.5f);
         const std::vector<Vector3> rest = sea.vertices;
+        BackSeaGeometry::SheetPoints points = BackSeaGeometry::SharePoints(sea, rest);
         float offset = 0;
         bool slid = false;
         for (int frame = 0; frame < 120; ++frame) {
             offset += 0.25f / 60.0f;
-            BackSeaGeometry::AnimateFrame(sea, rest, offset, 0.35f, c.scale, &Mathf::PerlinNoise);
+            BackSeaGeometry::AnimateFrame(sea, points, offset, 0.35f, c.scale);
             for (size_t i = 0; i < rest.size(); ++i) {
                 const Vector3 v = sea.vertices[i];
                 const float n = v.x - rest[i].x;
@@ -64,6 +65,44 @@ TEST(BackSeaGeometryTest, AnimationStaysWithinItsBounds) {
         }
         EXPECT_TRUE(slid);
         EXPECT_EQ(sea.normals.size(), rest.size());
+    }
+}
+
+TEST(BackSeaGeometryTest, SharedPointsAreTheLatticePoints) {
+    const Mesh sea = BackSeaGeometry::BuildLattice({10, 30}, 1.5f);
+    const BackSeaGeometry::SheetPoints points = BackSeaGeometry::SharePoints(sea, sea.vertices);
+    ASSERT_EQ(points.pointOfVertex.size(), sea.vertices.size());
+    EXPECT_LT(points.rest.size(), sea.vertices.size() / 4);  // an inner point is a corner of six triangles
+    for (size_t i = 0; i < sea.vertices.size(); ++i) {
+        const Vector3 p = points.rest[static_cast<size_t>(points.pointOfVertex[i])];
+        EXPECT_TRUE(p.x == sea.vertices[i].x && p.y == sea.vertices[i].y && p.z == sea.vertices[i].z) << i;
+    }
+}
+
+TEST(BackSeaGeometryTest, FramesFollowThePlainVertexByVertexForm) {
+    // A long run, so the offset reaches far-away noise cells and the feedback of the slid
+    // positions into the next frame has time to show any drift.
+    struct Case {
+        Vector2 size;
+        float edge, smooth, scale, step;
+    };
+    for (Case c : {Case{{10, 30}, 1.5f, 0.35f, 0.4f, 0.25f / 60.0f}, Case{{7, 5}, 0.8f, 1.3f, 2.0f, 0.7f}}) {
+        Mesh sea = BackSeaGeometry::BuildLattice(c.size, c.edge);
+        const std::vector<Vector3> rest = sea.vertices;
+        std::vector<Vector3> plain = sea.vertices;
+        BackSeaGeometry::SheetPoints points = BackSeaGeometry::SharePoints(sea, rest);
+        float offset = 0;
+        for (int frame = 0; frame < 2000; ++frame) {
+            offset += c.step;
+            BackSeaGeometry::AnimateFrame(sea, points, offset, c.smooth, c.scale);
+            reference::AnimateSeaFrame(plain, rest, offset, c.smooth, c.scale);
+            if (frame % 97 != 0 && frame != 1999) continue;
+            for (size_t i = 0; i < plain.size(); ++i) {
+                ASSERT_NEAR(sea.vertices[i].y, plain[i].y, 1e-4f) << "frame " << frame << " vertex " << i;
+                ASSERT_NEAR(sea.vertices[i].x, plain[i].x, 1e-4f) << "frame " << frame << " vertex " << i;
+                ASSERT_NEAR(sea.vertices[i].z, plain[i].z, 1e-4f) << "frame " << frame << " vertex " << i;
+            }
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshFilter.h"
+#include "engine/render/NullRenderer.h"
+#include "engine/render/RenderSystem.h"
 #include "game/ground/GroundGenerator.h"
 
 namespace {
@@ -104,15 +106,45 @@ TEST_F(GroundGeneratorTest, StopVerticalMeshGenCollapsesBothPlaygroundsWalls) {
     EXPECT_NEAR(generator->GetMesh(2)->vertices[1].z, 11.5f, 1e-5f);
 }
 
-TEST_F(GroundGeneratorTest, BackSeaAnimatesEveryFrame) {
+TEST_F(GroundGeneratorTest, BackSeaMovesOnlyInFramesThatAreDrawn) {
     const Mesh& sea = *generator->GetMesh(3);
-    const std::vector<Vector3> before = sea.vertices;
-    const auto version = sea.version();
-    Engine::Tick(1.0 / 60.0);
-    Engine::Tick(1.0 / 60.0);
-    EXPECT_GT(sea.version(), version);
-    EXPECT_NE(sea.vertices, before);
     EXPECT_EQ(generator->initialVertsPos.size(), 1566u);
+    const float step = 1.0f / 60.0f;
+    auto tick = [step](int frames) {
+        for (int i = 0; i < frames; ++i) Engine::Tick(step);
+    };
+    // Headless: nothing draws the sea, so its vertices stay where they are.
+    tick(1);  // the first frame (Start) may still run the animation's opening step
+    const std::vector<Vector3> headless = sea.vertices;
+    const auto version = sea.version();
+    tick(5);
+    EXPECT_EQ(sea.vertices, headless);
+    EXPECT_EQ(sea.version(), version);
+
+    // A renderer appears: the next frame moves the sea, at the offset of all the frames so far
+    // (the same surface as one frame at that offset from the state the sea was left in).
+    BackSeaGeometry::SheetPoints expected = generator->seaPoints;
+    Mesh expectedMesh = sea;
+    NullRenderer renderer;
+    RenderSystem* drawing = Engine::AddSystem(std::make_unique<RenderSystem>(renderer), RenderSystem::kOrder);
+    tick(1);
+    EXPECT_GT(sea.version(), version);
+    const float offset = generator->seaAnimationSpeed * step * 7.0f;
+    BackSeaGeometry::AnimateFrame(expectedMesh, expected, offset, generator->seaSmooth, generator->seaSmoothScale);
+    for (size_t i = 0; i < sea.vertices.size(); ++i) {
+        ASSERT_NEAR(sea.vertices[i].y, expectedMesh.vertices[i].y, 1e-5f) << i;
+        ASSERT_NEAR(sea.vertices[i].x, expectedMesh.vertices[i].x, 1e-5f) << i;
+    }
+    const std::vector<Vector3> drawn = sea.vertices;
+    tick(1);
+    EXPECT_NE(sea.vertices, drawn) << "moves in every drawn frame";
+
+    // The renderer goes away: the sea stops again.
+    Engine::RemoveSystem(drawing);
+    tick(1);
+    const std::vector<Vector3> stopped = sea.vertices;
+    tick(3);
+    EXPECT_EQ(sea.vertices, stopped);
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+
+// The plain form of the engine's 2D Perlin noise and of the back sea's frame, kept as the yardstick
+// for the fast forms: std::floor, two-level permutation lookups and one sample per mesh vertex.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/math/Vector3.h"
+#include "engine/mesh/Mesh.h"
+
+namespace reference {
+
+inline float PerlinNoise(float x, float y) {
+    static constexpr std::array<std::uint8_t, 256> kPerm = {
+    151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142,
+    8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,  94,  252, 219, 203,
+    117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136, 171, 168, 68,  175, 74,  165,
+    71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122, 60,  211, 133, 230, 220, 105, 92,  41,
+    55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161, 1,   216, 80,  73,  209, 76,  132, 187, 208, 89,
+    18,  169, 200, 196, 135, 130, 116, 188, 159, 86,  164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250,
+    124, 123, 5,   202, 38,  147, 118, 126, 255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189,
+    28,  42,  223, 183, 170, 213, 119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9,
+    129, 22,  39,  253, 19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34,
+    242, 193, 238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
+    181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114,
+    67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180};
+    constexpr float kGradX[8] = {1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.0f};
+    constexpr float kGradY[8] = {1.0f, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f, 1.0f, -1.0f};
+    auto P = [](int i) { return static_cast<int>(kPerm[static_cast<std::size_t>(i & 255)]); };
+    auto fade = [](float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); };
+    auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
+    auto grad = [&](int hash, float gx, float gy) { return kGradX[hash & 7] * gx + kGradY[hash & 7] * gy; };
+    const float fx = std::floor(x), fy = std::floor(y);
+    const int xi = static_cast<int>(static_cast<long long>(fx) & 255);
+    const int yi = static_cast<int>(static_cast<long long>(fy) & 255);
+    x -= fx;
+    y -= fy;
+    const float u = fade(x), v = fade(y);
+    const int aa = P(P(xi) + yi), ab = P(P(xi) + yi + 1);
+    const int ba = P(P(xi + 1) + yi), bb = P(P(xi + 1) + yi + 1);
+    const float n = lerp(lerp(grad(aa, x, y), grad(ba, x - 1.0f, y), u),
+                         lerp(grad(ab, x, y - 1.0f), grad(bb, x - 1.0f, y - 1.0f), u), v);
+    const float r = (n + 1.0f) * 0.5f;
+    return r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
+}
+
+// One sea frame, vertex by vertex: y = noise(s v + offset) * scale, slide n = 0.6 noise(s v - 0.3 offset).
+inline void AnimateSeaFrame(std::vector<Vector3>& vertices, const std::vector<Vector3>& rest, float offset,
+                            float seaSmooth, float seaSmoothScale) {
+    const float slide = 0.3f * offset;
+    for (std::size_t i = 0; i < vertices.size() && i < rest.size(); ++i) {
+        const float sx = seaSmooth * vertices[i].x, sz = seaSmooth * vertices[i].z;
+        const float y = PerlinNoise(sx + offset, sz + offset) * seaSmoothScale;
+        const float n = 0.6f * PerlinNoise(sx - slide, sz - slide);
+        vertices[i] = Vector3{rest[i].x + n, y, rest[i].z - n};
+    }
+}
+
+}  // namespace reference
