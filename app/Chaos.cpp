@@ -181,7 +181,9 @@ private:
         std::bernoulli_distribution back(0.5);
         double jumpHours = hours(random_);
         if (back(random_)) jumpHours = -jumpHours;
-        clock.Advance(std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(jumpHours * 3600.0 * 1000.0))));
+        // The device clock set by hand: the wall time moves, elapsed (monotonic) time does not.
+        const auto jump = std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(jumpHours * 3600.0 * 1000.0)));
+        clock.SetWallClock(clock.Now() + jump);
         ++g_stats.clockJumps;
         Write("clock", before, clock.UnixMillis(), !offline_);
     }

@@ -156,7 +156,12 @@ void BannerView::Display() {
             if (self->destroyed_ || self->generation_ != generation) return;
         }
         Network::Get().Raise(impression, [&] { self->OnAdDidRecordImpression.Raise(); });
-        Network::Get().Raise(paid, [&] { self->OnPaidEvent.Raise(value); });
+        bool first = true;  // the ledger counts one paid impression per banner ad on screen
+        Network::Get().Raise(paid, [&] {
+            Network::Get().Note("paid", AdFormat::Banner, first ? R"("first":true)" : R"("first":false)");
+            first = false;
+            self->OnPaidEvent.Raise(value);
+        });
     });
     const bool interactive = network.Presenter()->IsInteractive();
     if (!interactive && network.DrawChance(behaviour.viewer.click)) {
