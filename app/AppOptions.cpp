@@ -123,6 +123,13 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
     cli.add_option("--quit-after", options.quitAfter,
                    "With --autoplay: press back and confirm quitting after this many seconds of game time")
         ->check(NonNegative("a number of seconds"));
+    cli.add_option("--config-refresh", options.configRefresh,
+                   "Ask the configuration server again once the stored answer is this many seconds old, "
+                   "looking this often (default: hourly, looking every 300 s)")
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--ads-ledger", options.adsLedger,
+                   "Append the sandbox ad network's own record of loads, showings, paid events and faults "
+                   "(JSON lines) to this file");
     AddChaosOptions(cli, options.chaos);
     try {
         cli.parse(argc, argv);

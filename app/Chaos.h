@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -51,11 +52,28 @@ struct ChaosStats {
 };
 [[nodiscard]] ChaosStats CurrentChaosStats();
 
+// Configuration changes the ad layer applied in this process (after the first one it read), and
+// how many of them found an advert of each format loading or on screen (interstitial, rewarded,
+// rewarded interstitial, banner, app-open).
+struct ChurnStats {
+    std::int64_t applied = 0;
+    std::array<std::int64_t, 5> whileLoading{};
+    std::array<std::int64_t, 5> whileShowing{};
+};
+[[nodiscard]] ChurnStats CurrentChurnStats();
+
+// Callbacks the game handed to MainAdsController that are still waiting (main thread).
+[[nodiscard]] std::int64_t PanelCallbacksWaiting();
+
 // The soak report lines the checker reads (printed to stdout, flushed):
 //   "rss: after_level=1 kb=K" / "rss: end kb=K"   resident set size after level 1 / at the end
 //   "callbacks: handed_in=.. answered=.. answered_twice=.. dropped=.. waiting=.. destroyed_at_shutdown=.."
 //       as of the last frame (waiting: still unanswered then), answered_twice to the very end
 //   "chaos: network_drops=.. clock_jumps=.. clock_jumps_skipped=.. abandoned_ads=.. stuck_runs=.."
+//   "panel_callbacks: handed_in=.. answered=.. waiting=.."   the game's requests to MainAdsController
+//   "waits: longest_callback_wait_without_ad_s=S"   the longest stretch in which a game callback
+//       (of the ad layer or of MainAdsController) waited with no full-screen ad on screen
+//   "churn: applied=N loading_FORMAT=.. showing_FORMAT=.. ..."   configuration changes applied
 //   "chaos: a full-screen ad stayed up for S s; the viewer closes the app"  (when that happens)
 //   "chaos: stuck: ..."                                                     (when that happens)
 // RSS from /proc/self/statm (0 where it cannot be read).

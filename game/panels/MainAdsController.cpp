@@ -6,6 +6,13 @@ namespace {
 constexpr const char* kSecondaryPrefix = "次";  // UTF-8, three bytes
 }
 
+MainAdsController::Ledger& MainAdsController::MutableLedger() {
+    static Ledger ledger;
+    return ledger;
+}
+
+const MainAdsController::Ledger& MainAdsController::ledger() { return MutableLedger(); }
+
 bool MainAdsController::IsSecondaryPoint(const std::string& fullName) {
     return fullName.starts_with(kSecondaryPrefix);
 }
@@ -14,7 +21,7 @@ void MainAdsController::ShowFullAd(const std::string& fullName, Callback callBac
     // A request still waiting is answered now (nothing was shown for it), as the ad layer does,
     // so every caller hears exactly once; its late answer from the ad layer is then ignored.
     Answer(false);
-    if (callBack) ++ledger_.handedIn;
+    if (callBack) ++MutableLedger().handedIn;
     fullCallBack = std::move(callBack);
     const std::uint64_t request = ++lastRequest_;
     bool secondary = IsSecondaryPoint(fullName);
@@ -52,6 +59,6 @@ void MainAdsController::Answer(bool shown) {
     Callback done = std::move(fullCallBack);
     fullCallBack = nullptr;
     if (!done) return;
-    ++ledger_.answered;
+    ++MutableLedger().answered;
     done(shown);
 }

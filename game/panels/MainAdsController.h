@@ -37,13 +37,14 @@ public:
         std::int64_t handedIn = 0;
         std::int64_t answered = 0;
     };
-    [[nodiscard]] const Ledger& ledger() const { return ledger_; }
+    [[nodiscard]] static const Ledger& ledger();
 
 private:
     void OnFullAdResult(std::uint64_t request, bool shown);
     // Calls and clears fullCallBack when set.
     void Answer(bool shown);
 
+    static Ledger& MutableLedger();
+
     std::uint64_t lastRequest_ = 0;  // number of the request in progress
-    Ledger ledger_;
 };

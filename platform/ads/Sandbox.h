@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ads/AdFormat.h"
@@ -74,6 +75,11 @@ public:
     [[nodiscard]] static std::optional<FullScreenAdInfo> ShowingFullScreenAd();
     // Full-screen formats only (banners report zero).
     [[nodiscard]] static FormatSupply Supply(AdFormat format);
+    // Banner views on screen now.
+    [[nodiscard]] static int VisibleBanners();
+    // Soak runs: the app adds a line of its own to the ledger (no-op without one), in order with
+    // the network's: {"pid","mono","k":kind, ...fieldsJson}; fieldsJson is "key":value,... text.
+    static void Annotate(const char* kind, const std::string& fieldsJson);
 
     // Actions of a person, for interactive presenters (main thread). A close before the
     // countdown completes earns no reward.

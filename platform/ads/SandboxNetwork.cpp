@@ -315,6 +315,14 @@ std::shared_ptr<BannerView> Network::FindBanner(std::uint64_t handle) {
     return it == banners_.end() ? nullptr : it->second.lock();
 }
 
+std::vector<std::shared_ptr<BannerView>> Network::Banners() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<BannerView>> out;
+    for (const auto& [handle, weak] : banners_)
+        if (auto banner = weak.lock()) out.push_back(std::move(banner));
+    return out;
+}
+
 void Network::SetRequestConfiguration(const RequestConfiguration& config) {
     std::lock_guard lock(mutex_);
     requestConfiguration_ = config;
@@ -396,6 +404,15 @@ std::size_t Sandbox::Step(std::int64_t nowMillis) { return detail::Network::Get(
 std::size_t Sandbox::PendingEvents() { return detail::Network::Get().Pending(); }
 std::optional<FullScreenAdInfo> Sandbox::ShowingFullScreenAd() { return detail::Network::Get().ShowingInfo(); }
 FormatSupply Sandbox::Supply(AdFormat format) { return detail::Network::Get().Supply(format); }
+void Sandbox::Annotate(const char* kind, const std::string& fieldsJson) {
+    detail::Network::Get().Note(kind, std::nullopt, fieldsJson);
+}
+
+int Sandbox::VisibleBanners() {
+    int visible = 0;
+    for (const auto& banner : detail::Network::Get().Banners()) visible += banner->IsVisible() ? 1 : 0;
+    return visible;
+}
 
 void Sandbox::OnFrame() {
     if (Mode() == DeliveryMode::Stepped) Step();

@@ -102,6 +102,7 @@ public:
     void RegisterBanner(std::uint64_t handle, const std::shared_ptr<BannerView>& banner);
     void UnregisterBanner(std::uint64_t handle);
     std::shared_ptr<BannerView> FindBanner(std::uint64_t handle);
+    std::vector<std::shared_ptr<BannerView>> Banners();
 
     void SetRequestConfiguration(const RequestConfiguration& config);
     RequestConfiguration GetRequestConfiguration();
