@@ -161,6 +161,7 @@ public:
         }
         if (options_.networkPeriodSeconds > 0.0) nextNetworkChange_ = OfflineStartIn(0.0);
         if (options_.clockJumpHours > 0.0) nextClockJump_ = NextJumpAfter(0.0);
+        if (options_.backgroundEverySeconds > 0.0) nextBackground_ = NextBackgroundAfter(0.0);
     }
 
     void BeginFrame() override {
@@ -184,9 +185,11 @@ public:
             JumpClock();
             nextClockJump_ = NextJumpAfter(now);
         }
+        if (options_.backgroundEverySeconds > 0.0 && now >= nextBackground_ && !quitting_) ToggleBackground(now);
     }
 
     void Shutdown() override {
+        if (inBackground_) Engine::SetApplicationPaused(false);
         SandboxAds::Sandbox::Annotate("end", {});
         if (offline_) Application::SetInternetReachability(std::nullopt);
         log_.flush();
@@ -279,6 +282,26 @@ private:
         Engine::Quit();
     }
 
+    double NextBackgroundAfter(double now) {
+        std::exponential_distribution<double> wait(1.0 / options_.backgroundEverySeconds);
+        return now + wait(random_);
+    }
+
+    void ToggleBackground(double now) {
+        const std::int64_t ms = Clock::Get().UnixMillis();
+        inBackground_ = !inBackground_;
+        SandboxAds::Sandbox::Annotate("paused", inBackground_ ? R"("paused":true)" : R"("paused":false)");
+        Write(inBackground_ ? "background" : "foreground", ms, ms, !offline_);
+        Engine::SetApplicationPaused(inBackground_);
+        if (inBackground_) {
+            ++g_stats.backgroundTrips;
+            std::uniform_real_distribution<double> away(2.0, 20.0);
+            nextBackground_ = now + away(random_);
+        } else {
+            nextBackground_ = NextBackgroundAfter(now);
+        }
+    }
+
     double NextJumpAfter(double now) {
         std::exponential_distribution<double> wait(1.0 / options_.clockJumpEverySeconds);
         return now + wait(random_);
@@ -339,6 +362,8 @@ private:
     bool offline_ = false;
     bool warned_ = false;
     double jumpOffsetHours_ = 0.0;  // sum of the jumps so far
+    bool inBackground_ = false;
+    double nextBackground_ = 0.0;
     bool started_ = false;
     bool watchLevels_ = false;
     bool quitting_ = false;
@@ -364,6 +389,9 @@ void AddChaosOptions(CLI::App& cli, ChaosOptions& options) {
                    "Soak: mean loop seconds between two clock jumps")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    cli.add_option("--chaos-background", options.backgroundEverySeconds,
+                   "Soak: the app goes to the background for a few seconds, on average every SECONDS loop seconds")
+        ->check(CLI::PositiveNumber);
     cli.add_option_function<std::uint64_t>(
         "--chaos-seed",
         [&options](std::uint64_t seed) {
@@ -413,8 +441,9 @@ void PrintSoakReport() {
                 final.dropped - atEnd.dropped);
     const ChaosStats chaos = CurrentChaosStats();
     std::printf("chaos: network_drops=%" PRId64 " clock_jumps=%" PRId64 " clock_jumps_skipped=%" PRId64
-                " abandoned_ads=%" PRId64 " stuck_runs=%" PRId64 "\n",
-                chaos.networkDrops, chaos.clockJumps, chaos.clockJumpsSkipped, chaos.abandonedAds, chaos.stuckRuns);
+                " abandoned_ads=%" PRId64 " stuck_runs=%" PRId64 " background_trips=%" PRId64 "\n",
+                chaos.networkDrops, chaos.clockJumps, chaos.clockJumpsSkipped, chaos.abandonedAds, chaos.stuckRuns,
+                chaos.backgroundTrips);
     const std::int64_t panelHandedIn = MainAdsController::ledger().handedIn;
     const std::int64_t panelAnswered = MainAdsController::ledger().answered;
     std::printf("panel_callbacks: handed_in=%" PRId64 " answered=%" PRId64 " waiting=%" PRId64 "\n", panelHandedIn,

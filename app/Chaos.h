@@ -15,6 +15,8 @@ class App;
 //    back (the ad layer then refuses to request and reports the network state);
 //  - clock: the virtual wall clock jumps back or forward by up to `clockJumpHours` at random
 //    moments (days turn, intervals look negative, hourly refreshes fall due at once).
+//  - background: the app goes to the background for 2 to 20 loop seconds at random moments and
+//    comes back (a warm start: loading screen, app-open advert);
 //  - a full-screen ad that the chaos profile's viewer never closes ends the run after 600 loop
 //    seconds, as a person would close the app (a normal quit; the soak starts the app again);
 //    a run stuck with no ad on screen (a callback unanswered, or no level finished, for 900 loop
@@ -26,10 +28,13 @@ struct ChaosOptions {
     double networkPeriodSeconds = 0.0;   // --chaos-network: > 0 turns the network flapping on
     double clockJumpHours = 0.0;         // --chaos-clock: > 0 turns clock jumps on (largest jump)
     double clockJumpEverySeconds = 90.0; // --chaos-clock-every: mean loop seconds between jumps
+    double backgroundEverySeconds = 0.0; // --chaos-background: > 0: mean loop seconds between trips to the background
     std::uint64_t seed = 1;              // --chaos-seed (the app passes --seed when this is unset)
     bool seedSet = false;
 
-    [[nodiscard]] bool Any() const { return networkPeriodSeconds > 0.0 || clockJumpHours > 0.0; }
+    [[nodiscard]] bool Any() const {
+        return networkPeriodSeconds > 0.0 || clockJumpHours > 0.0 || backgroundEverySeconds > 0.0;
+    }
 };
 
 // Adds the --chaos-* options to the app's command line.
@@ -49,6 +54,7 @@ struct ChaosStats {
     std::int64_t clockJumpsSkipped = 0;
     std::int64_t abandonedAds = 0;  // runs ended because an ad stayed on screen (see Chaos.cpp)
     std::int64_t stuckRuns = 0;     // runs ended because the game waited with no ad on screen
+    std::int64_t backgroundTrips = 0;
 };
 [[nodiscard]] ChaosStats CurrentChaosStats();
 

@@ -31,7 +31,7 @@ Invariants (each failure names the invariant; every one is checked, then all fai
   supply        once the SDK has reported ready, every full-screen format that the configuration
                 in force switches on and that has nothing loaded or loading in the sandbox is
                 requested again within 60 s of (monotonic) game time, unless offline or while a
-                full-screen advert is on screen (data/soak/sandbox.jsonl)
+                full-screen advert is on screen or the app in the background (data/soak/sandbox.jsonl)
   revenue       the paid-value events in analytics ("ADSDK_广告价值") equal the showings for which
                 the sandbox delivered a paid event (its own ledger; repeats not counted)
   filter        no ad-layer event of a category whose report switch is 0 in the configuration in
@@ -275,6 +275,7 @@ def check_runs(out, params, report):
             c = key_values(chaos_line)
             totals["network_drops"] += int(c.get("network_drops", 0))
             totals["clock_jumps"] += int(c.get("clock_jumps", 0))
+            totals["background_trips"] = totals.get("background_trips", 0) + int(c.get("background_trips", 0))
 
         # levels from the per-level lines; a restart goes on like a retry of the level in play
         for i, line in enumerate(lines):
@@ -480,6 +481,7 @@ def check_supply(runs, report):
         ready = False
         online = True
         gate = True
+        paused = False
         showing = 0
         enabled = None
         supply = {f: (0, 0) for f in FULL_SCREEN_FORMATS}
@@ -491,7 +493,7 @@ def check_supply(runs, report):
             previous = mono
             if not gate and ready:
                 gate_closed_ms += elapsed
-            can_load = ready and online and gate and showing == 0 and enabled is not None
+            can_load = ready and online and gate and not paused and showing == 0 and enabled is not None
             for f in FULL_SCREEN_FORMATS:
                 loading, cached = supply[f]
                 if not (enabled or {}).get(f, False) or loading or cached:
@@ -514,6 +516,8 @@ def check_supply(runs, report):
                 online = bool(line.get("online"))
             elif kind == "load_gate":
                 gate = bool(line.get("open"))
+            elif kind == "paused":
+                paused = bool(line.get("paused"))
             elif kind == "config":
                 enabled = line.get("enabled", {})
             elif kind == "show" and fmt in FULL_SCREEN_FORMATS:
@@ -626,6 +630,7 @@ def main(argv):
           f"game_hours={f.get('game_seconds', 0.0) / 3600:.2f} interstitials_shown={f.get('interstitials_shown', 0)} "
           f"callbacks_handed_in={f.get('handed_in', 0)} answered={f.get('answered', 0)} "
           f"network_drops={f.get('network_drops', 0)} clock_jumps={f.get('clock_jumps', 0)} "
+          f"background_trips={f.get('background_trips', 0)} "
           f"runs_ended_by_viewer={f.get('abandoned_runs', 0)} stuck_runs={f.get('stuck_runs', 0)} "
           f"analytics_lines={f.get('analytics_lines', 0)} stored_level={f.get('stored_level')} "
           f"pacing=[{f.get('pacing')}]")

@@ -73,7 +73,7 @@ public:
 
     // The full-screen ad that is up, if any.
     [[nodiscard]] static std::optional<FullScreenAdInfo> ShowingFullScreenAd();
-    // Full-screen formats only (banners report zero).
+    // Banners count loads in flight only (a loaded banner is on screen, not cached).
     [[nodiscard]] static FormatSupply Supply(AdFormat format);
     // Banner views on screen now.
     [[nodiscard]] static int VisibleBanners();
