@@ -39,6 +39,9 @@ namespace {
 ChaosStats g_stats;  // main thread only
 ChurnStats g_churn;  // main thread only
 double g_longestWait = 0.0;  // loop seconds; main thread only
+// MainAdsController's ledger at the start of the last frame, before shutdown destroyed what still
+// waited; main thread only.
+MainAdsController::Ledger g_lastFramePanel;
 // The callback ledger as it stood at the start of the last frame, before shutdown destroyed
 // whatever was still waiting; main thread only.
 std::optional<VelomarkAds::helper_detail::CallbackLedger::Snapshot> g_lastFrameLedger;
@@ -166,6 +169,7 @@ public:
 
     void BeginFrame() override {
         g_lastFrameLedger = VelomarkAds::helper_detail::CallbackLedger::Get().Read();
+        g_lastFramePanel = MainAdsController::ledger();
         configWatch_.Frame();
         if (watchLevels_ && AutoPlayer::stats().levelsCompleted >= 1) {
             watchLevels_ = false;
@@ -413,7 +417,7 @@ ChurnStats CurrentChurnStats() { return g_churn; }
 
 std::int64_t PanelCallbacksWaiting() {
     const MainAdsController::Ledger& ledger = MainAdsController::ledger();
-    return ledger.handedIn - ledger.answered;
+    return ledger.handedIn - ledger.answered - ledger.dropped;
 }
 
 std::int64_t ResidentKilobytes() {
@@ -444,10 +448,10 @@ void PrintSoakReport() {
                 " abandoned_ads=%" PRId64 " stuck_runs=%" PRId64 " background_trips=%" PRId64 "\n",
                 chaos.networkDrops, chaos.clockJumps, chaos.clockJumpsSkipped, chaos.abandonedAds, chaos.stuckRuns,
                 chaos.backgroundTrips);
-    const std::int64_t panelHandedIn = MainAdsController::ledger().handedIn;
-    const std::int64_t panelAnswered = MainAdsController::ledger().answered;
-    std::printf("panel_callbacks: handed_in=%" PRId64 " answered=%" PRId64 " waiting=%" PRId64 "\n", panelHandedIn,
-                panelAnswered, panelHandedIn - panelAnswered);
+    // As of the last frame, like the ad layer's figures: what shutdown destroyed still counts as waiting.
+    const MainAdsController::Ledger& panel = g_lastFramePanel;
+    std::printf("panel_callbacks: handed_in=%" PRId64 " answered=%" PRId64 " dropped=%" PRId64 " waiting=%" PRId64 "\n",
+                panel.handedIn, panel.answered, panel.dropped, panel.handedIn - panel.answered - panel.dropped);
     std::printf("waits: longest_callback_wait_without_ad_s=%.1f\n", g_longestWait);
     const ChurnStats churn = CurrentChurnStats();
     std::printf("churn: applied=%" PRId64, churn.applied);

@@ -76,7 +76,8 @@ struct ChurnStats {
 //   "callbacks: handed_in=.. answered=.. answered_twice=.. dropped=.. waiting=.. destroyed_at_shutdown=.."
 //       as of the last frame (waiting: still unanswered then), answered_twice to the very end
 //   "chaos: network_drops=.. clock_jumps=.. clock_jumps_skipped=.. abandoned_ads=.. stuck_runs=.."
-//   "panel_callbacks: handed_in=.. answered=.. waiting=.."   the game's requests to MainAdsController
+//   "panel_callbacks: handed_in=.. answered=.. dropped=.. waiting=.."   the game's requests to
+//       MainAdsController (dropped: destroyed without an answer)
 //   "waits: longest_callback_wait_without_ad_s=S"   the longest stretch in which a game callback
 //       (of the ad layer or of MainAdsController) waited with no full-screen ad on screen
 //   "churn: applied=N loading_FORMAT=.. showing_FORMAT=.. ..."   configuration changes applied

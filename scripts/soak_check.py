@@ -256,6 +256,9 @@ def check_runs(out, params, report):
             pc = {k: int(v) for k, v in key_values(panel).items()}
             totals["panel_handed_in"] += pc.get("handed_in", 0)
             totals["panel_answered"] += pc.get("answered", 0)
+            if pc.get("dropped", 0):
+                report.fail("callbacks", f"{name}: MainAdsController dropped {pc['dropped']} game callback(s) "
+                                         "without an answer")
             if pc.get("waiting", 0) > 1:
                 report.fail("callbacks", f"{name}: {pc['waiting']} MainAdsController callbacks still unanswered "
                                          "at the end (one request waits at a time)")

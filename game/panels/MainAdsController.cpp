@@ -1,5 +1,7 @@
 #include "game/panels/MainAdsController.h"
 
+#include <memory>
+
 #include "game/panels/AdCalls.h"
 
 namespace {
@@ -13,6 +15,10 @@ MainAdsController::Ledger& MainAdsController::MutableLedger() {
 
 const MainAdsController::Ledger& MainAdsController::ledger() { return MutableLedger(); }
 
+MainAdsController::DropGuard::~DropGuard() {
+    if (!answered) ++MutableLedger().dropped;
+}
+
 bool MainAdsController::IsSecondaryPoint(const std::string& fullName) {
     return fullName.starts_with(kSecondaryPrefix);
 }
@@ -21,7 +27,15 @@ void MainAdsController::ShowFullAd(const std::string& fullName, Callback callBac
     // A request still waiting is answered now (nothing was shown for it), as the ad layer does,
     // so every caller hears exactly once; its late answer from the ad layer is then ignored.
     Answer(false);
-    if (callBack) ++MutableLedger().handedIn;
+    if (callBack) {
+        ++MutableLedger().handedIn;
+        // Counted as dropped if it goes away without ever being called.
+        auto guard = std::make_shared<DropGuard>();
+        callBack = [guard, inner = std::move(callBack)](bool shown) {
+            guard->answered = true;
+            inner(shown);
+        };
+    }
     fullCallBack = std::move(callBack);
     const std::uint64_t request = ++lastRequest_;
     bool secondary = IsSecondaryPoint(fullName);

@@ -31,11 +31,13 @@ public:
 
     static bool IsSecondaryPoint(const std::string& fullName);
 
-    // The callers' callbacks of this process: handed in (non-empty) and answered. A soak run
-    // reads it; handedIn - answered are still waiting.
+    // The callers' callbacks of this process: handed in (non-empty), answered, and dropped
+    // (destroyed without an answer). A soak run reads it; handedIn - answered - dropped are still
+    // waiting.
     struct Ledger {
         std::int64_t handedIn = 0;
         std::int64_t answered = 0;
+        std::int64_t dropped = 0;
     };
     [[nodiscard]] static const Ledger& ledger();
 
@@ -45,6 +47,10 @@ private:
     void Answer(bool shown);
 
     static Ledger& MutableLedger();
+    struct DropGuard {
+        bool answered = false;
+        ~DropGuard();
+    };
 
     std::uint64_t lastRequest_ = 0;  // number of the request in progress
 };
