@@ -33,7 +33,8 @@ Invariants (each failure names the invariant; every one is checked, then all fai
                 requested again within 60 s of (monotonic) game time, unless offline or while a
                 full-screen advert is on screen or the app in the background (data/soak/sandbox.jsonl)
   revenue       the paid-value events in analytics ("ADSDK_广告价值") equal the showings for which
-                the sandbox delivered a paid event (its own ledger; repeats not counted)
+                the sandbox delivered a paid event to a subscriber (its own ledger; repeats not
+                counted)
   filter        no ad-layer event of a category whose report switch is 0 in the configuration in
                 force (a null "log_ctrl" reads as the default switches)
 The interstitial cap and interval are those of the configuration in force at each impression,
@@ -541,7 +542,7 @@ def check_revenue(events, runs, report):
     report.figures["revenue"] = f"analytics={reported} sandbox_showings_paid={delivered} repeated_paid_events={repeats}"
     if reported != delivered:
         report.fail("revenue", f"{reported} paid-value events in analytics against {delivered} paid showings in the "
-                               f"sandbox ledger ({repeats} repeated paid events delivered besides)")
+                               f"sandbox ledger ({repeats} repeated paid events heard besides)")
 
 
 def switches_of(log_ctrl_text):

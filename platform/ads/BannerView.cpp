@@ -160,9 +160,10 @@ void BannerView::Display() {
         Network::Get().Raise(impression, [&] { self->OnAdDidRecordImpression.Raise(); });
         bool first = true;  // the ledger counts one paid impression per banner ad on screen
         Network::Get().Raise(paid, [&] {
+            self->OnPaidEvent.Raise(value);
+            if (self->OnPaidEvent.Empty()) return;
             Network::Get().Note("paid", AdFormat::Banner, first ? R"("first":true)" : R"("first":false)");
             first = false;
-            self->OnPaidEvent.Raise(value);
         });
     });
     const bool interactive = network.Presenter()->IsInteractive();

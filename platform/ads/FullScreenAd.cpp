@@ -205,6 +205,7 @@ bool FullScreenAd::IsShowing(std::uint64_t generation) const {
 
 void FullScreenAd::DeliverPaid(const detail::EventPlan& plan, const AdValueEventArgs& value) {
     Network::Get().Raise(plan, [&] {
+        if (!RaisePaid(value)) return;  // nobody subscribed (the app leaves app-open paid events alone)
         bool first = false;
         {
             std::lock_guard lock(mutex_);
@@ -212,7 +213,6 @@ void FullScreenAd::DeliverPaid(const detail::EventPlan& plan, const AdValueEvent
             paidThisShowing_ = true;
         }
         Network::Get().Note("paid", format_, first ? R"("first":true)" : R"("first":false)");
-        RaisePaid(value);
     });
 }
 

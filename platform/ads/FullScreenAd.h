@@ -68,7 +68,8 @@ protected:
     virtual void RaiseFailedToLoad(const AdError& error) = 0;
     virtual void RaiseOpened() = 0;
     virtual void RaiseImpression() = 0;
-    virtual void RaisePaid(const AdValueEventArgs& value) = 0;
+    // Returns whether anyone listens for paid events (the ledger counts only those heard).
+    virtual bool RaisePaid(const AdValueEventArgs& value) = 0;
     virtual void RaiseClicked() = 0;
     virtual void RaiseReward(const Reward& reward) = 0;
     virtual void RaiseFailedToShow(const AdError& error) = 0;
