@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "adsdk/api/PrefsUtil.h"
 #include "adsdk/config/AdConfigSerializer.h"
 #include "adsdk/core/AdAppHelper.h"
 #include "adsdk/core/AdAppHelperInternal.h"
@@ -73,6 +74,7 @@ std::size_t FormatIndex(AdFormat format) {
 class ConfigWatch {
 public:
     void Frame() {
+        WatchDailyReset();  // from the first frame: the reset at start-up counts too
         if (!helper_) {
             // Found once it exists; Get() would create it before the start-up scene does.
             if (++framesSinceLook_ < 30) return;
@@ -101,6 +103,21 @@ private:
         if (gateOpen_ && *gateOpen_ == open) return;
         gateOpen_ = open;
         SandboxAds::Sandbox::Annotate("load_gate", open ? R"("open":true)" : R"("open":false)");
+    }
+
+    // The helper starts a new day of interstitials (count 0) whenever it finds the stored day
+    // of the month changed, which with a clock that jumps may be long after the jump. The checker
+    // needs the moment: a "soak_chaos" event of kind "day_reset".
+    void WatchDailyReset() {
+        const int day = VelomarkAds::PrefsUtil::LastDay();
+        if (lastDay_ && *lastDay_ != day) {
+            const std::int64_t ms = Clock::Get().UnixMillis();
+            AnalyticsSdk::LogEvent("soak_chaos", {{"kind", std::string("day_reset")},
+                                                  {"before", ms},
+                                                  {"after", ms},
+                                                  {"day", static_cast<std::int64_t>(day)}});
+        }
+        lastDay_ = day;
     }
 
     void Record(const VelomarkAds::AdConfig& config, bool first) {
@@ -149,6 +166,7 @@ private:
     int framesSinceLook_ = 1000;
     std::optional<VelomarkAds::AdConfig> last_;
     std::optional<bool> gateOpen_;
+    std::optional<int> lastDay_;
 };
 
 // Runs at the start of every frame, before the ad SDK's dispatch and the web requests, so a
@@ -292,6 +310,13 @@ private:
     }
 
     void ToggleBackground(double now) {
+        // On a phone a full-screen advert is an activity over the game: while one is up the app
+        // is already in the background, and it comes back only once the advert closes. So no
+        // trip starts or ends under an advert (the headless loop keeps running meanwhile).
+        if (SandboxAds::Sandbox::ShowingFullScreenAd()) {
+            nextBackground_ = now + 1.0;
+            return;
+        }
         const std::int64_t ms = Clock::Get().UnixMillis();
         inBackground_ = !inBackground_;
         SandboxAds::Sandbox::Annotate("paused", inBackground_ ? R"("paused":true)" : R"("paused":false)");

@@ -16,7 +16,8 @@ class App;
 //  - clock: the virtual wall clock jumps back or forward by up to `clockJumpHours` at random
 //    moments (days turn, intervals look negative, hourly refreshes fall due at once).
 //  - background: the app goes to the background for 2 to 20 loop seconds at random moments and
-//    comes back (a warm start: loading screen, app-open advert);
+//    comes back (a warm start: loading screen, app-open advert); never under a full-screen advert,
+//    which on a phone already holds the app in the background until it closes;
 //  - a full-screen ad that the chaos profile's viewer never closes ends the run after 600 loop
 //    seconds, as a person would close the app (a normal quit; the soak starts the app again);
 //    a run stuck with no ad on screen (a callback unanswered, or no level finished, for 900 loop

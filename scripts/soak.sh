@@ -7,8 +7,8 @@
 # Faults: the chaos ad profile (assets/ads/chaos_profile.json: failed and timed-out requests, a
 # slow first initialisation that reports NotReady after a later call reported Ready, failed shows
 # of every format, every event twice, events after the close, ads that never close, events from
-# other threads), the network flapping, trips to the background and the virtual clock jumping by
-# hours (the app's --chaos-* options), configuration churn (the development backend answers every refresh with a higher
+# other threads), the network flapping, the virtual clock jumping by hours and, with
+# SOAK_BACKGROUND=1, trips to the background (the app's --chaos-* options), configuration churn (the development backend answers every refresh with a higher
 # version and changed ad unit lists, switches, caps and intervals; the app refreshes every
 # SOAK_REFRESH game seconds, so changes land while adverts load and are on screen), a working copy
 # whose "log_ctrl" is null before every restart, and the backend behind a proxy that answers
@@ -25,6 +25,7 @@
 #                     (default 40 per level, at least 120)
 #   SOAK_GARBAGE      share of backend answers replaced by garbage (default 0.3)
 #   SOAK_PROFILE      sandbox ad profile (default assets/ads/chaos_profile.json)
+#   SOAK_BACKGROUND   1: the app also goes to the background now and then (warm starts)
 #   SOAK_REFRESH      game seconds between configuration refreshes (default 30; --short: 15)
 #   SOAK_OUT          folder for the logs and the data folder (default a new one under /tmp);
 #                     kept when the soak fails or with --keep
@@ -37,7 +38,7 @@ for arg in "$@"; do
   case "$arg" in
     --short) short=1 ;;
     --keep) keep=1 ;;
-    -h|--help) sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "soak: unknown argument '$arg' (use --short, --keep or --help)" >&2; exit 2 ;;
   esac
 done
@@ -118,7 +119,9 @@ want --remote-config "$base/remote_config"
 want --chaos-network "$net_period"
 want --chaos-clock 6
 want --chaos-clock-every "$jump_every"
-want --chaos-background "$background_every"
+# Trips to the background (warm starts) only when asked: the headless loop keeps the game
+# running while "in the background", which a phone does not, so what they find needs a look.
+if [ "${SOAK_BACKGROUND:-0}" = 1 ]; then want --chaos-background "$background_every"; fi
 want --config-refresh "$refresh"
 want --ads-ledger "$data/soak/sandbox.jsonl"
 if [ "${#missing[@]}" -gt 0 ]; then

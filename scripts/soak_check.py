@@ -401,6 +401,10 @@ def check_interstitials(events, pacing, report):
         if name == CHAOS_EVENT:
             kind = params.get("kind")
             before, after = params.get("before", ts), params.get("after", ts)
+            if kind == "day_reset":
+                # The app saw the ad layer store a new day: its count starts again here.
+                window, window_day = 0, local_day(after)
+                continue
             if kind == "start":
                 run += 1
                 last_ts = None  # a restart forgets the last show time

@@ -216,6 +216,11 @@ class CheckerTest(unittest.TestCase):
         self.run.events = [chaos("start", T0, T0)] + first + [jump_away, jump_back, impression(T0 + 400000)]
         self.assertEqual(self.run.failures(), [])
 
+    def test_cap_counts_again_after_the_app_saw_a_new_stored_day(self):
+        shows = [impression(T0 + i * 60000) for i in range(6)]
+        self.run.events = [chaos("start", T0, T0)] + shows[:3] + [chaos("day_reset", T0 + 170000, T0 + 170000)] + shows[3:]
+        self.assertEqual(self.run.failures(), [])
+
     def test_configurations_that_disagree(self):
         self.run.served = {"ad_count_ctrl": "{exe=1}{full_ad_count=9}{full_ad_interval=30000}",
                            "log_ctrl": "{ad_position=1}"}

@@ -84,6 +84,7 @@ TEST_F(MainAdsControllerTest, ImmediateSecondaryAnswerIsNotRepeatedByALateMainAn
 // pays the debt).
 TEST_F(MainAdsControllerTest, SecondRequestAnswersTheWaitingOneWithFalse) {
     MainAdsController* c = MainAdsController::Get();
+    const MainAdsController::Ledger before = MainAdsController::ledger();  // process-wide
     std::vector<std::string> heard;
     c->ShowFullAd("主_游戏结束", [&](bool r) { heard.push_back(std::string("first ") + (r ? "true" : "false")); });
     ASSERT_TRUE(ads.pendingFull);
@@ -98,7 +99,9 @@ TEST_F(MainAdsControllerTest, SecondRequestAnswersTheWaitingOneWithFalse) {
     ads.pendingFull(false);
     EXPECT_EQ(heard, (std::vector<std::string>{"first false", "second false"}));
     EXPECT_TRUE(c->needFillingFull);
-    EXPECT_EQ(c->ledger().handedIn - c->ledger().answered, 0);
+    EXPECT_EQ(MainAdsController::ledger().handedIn - before.handedIn, 2);
+    EXPECT_EQ(MainAdsController::ledger().answered - before.answered, 2);
+    EXPECT_EQ(MainAdsController::ledger().dropped, before.dropped);
 
     // A secondary point without a debt supersedes as well.
     heard.clear();
