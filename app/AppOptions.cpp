@@ -125,6 +125,13 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
         ->check(NonNegative("a number of seconds"));
     cli.add_flag("--frame-profile", options.frameProfile,
                  "Print the frames' time by layer (physics step, game, ad layer, UI, autoplay, engine) at the end");
+    cli.add_option("--config-refresh", options.configRefresh,
+                   "Ask the configuration server again once the stored answer is this many seconds old, "
+                   "looking this often (default: hourly, looking every 300 s)")
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--ads-ledger", options.adsLedger,
+                   "Append the sandbox ad network's own record of loads, showings, paid events and faults "
+                   "(JSON lines) to this file");
     AddChaosOptions(cli, options.chaos);
     try {
         cli.parse(argc, argv);

@@ -36,6 +36,8 @@ struct AppOptions {
     double obstacleAfter = -1.0;   // --obstacle-after: with --autoplay, one deliberate obstacle per attempt after this many seconds of play
     double quitAfter = -1.0;       // --quit-after: with --autoplay, press back and confirm quit after this many game seconds
     bool frameProfile = false;     // --frame-profile: print where the frames' time went, by layer, at the end
+    double configRefresh = -1.0;   // --config-refresh: look for a new ad configuration this often (game s; < 0: hourly)
+    std::string adsLedger;         // --ads-ledger: the sandbox ad network's ledger file (soak runs)
 };
 
 // $XDG_DATA_HOME/sinkhole, else ~/.local/share/sinkhole (./sinkhole-data without a home).

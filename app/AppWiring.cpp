@@ -75,6 +75,7 @@ void WireAds(const AppOptions& options, bool headless) {
     if (!headless) so.presenter = std::make_shared<WindowAdPresenter>();
     so.screen.widthPx = Screen::width();
     so.screen.heightPx = Screen::height();
+    so.ledgerFile = options.adsLedger;
     SandboxAds::Sandbox::Start(std::move(so));
     Engine::AddSystem(std::make_unique<AdsFrameSystem>(), AdsFrameSystem::kOrder);
     VelomarkAds::AdAppHelperServices::Current() = VelomarkAds::AdAppHelperServices::Production();

@@ -81,6 +81,14 @@ void WireNetworkServices(const VelomarkAds::ServiceSettings& settings, const fs:
 void WireNetworkServices(const AppOptions& options) {
     const fs::path file = fs::path(Application::streamingAssetsPath()) / "settings" / "services.json";
     WireNetworkServices(ResolveServiceSettings(file, options), Application::persistentDataPath());
+    VelomarkAds::WorkerTask::Endpoints& endpoints = VelomarkAds::WorkerTask::Settings();
+    if (options.configRefresh > 0.0) {
+        endpoints.checkIntervalSeconds = static_cast<float>(options.configRefresh);
+        endpoints.minUpdateAgeMills = static_cast<std::int64_t>(options.configRefresh * 1000.0);
+    } else {
+        endpoints.checkIntervalSeconds = VelomarkAds::WorkerTask::kCheckIntervalSeconds;
+        endpoints.minUpdateAgeMills = VelomarkAds::WorkerTask::kMinUpdateAgeMills;
+    }
 }
 
 void StopNetworkServices() {

@@ -4,10 +4,16 @@
 #
 #   scripts/soak.sh [--short] [--keep]
 #
-# Faults: the chaos ad profile (assets/ads/chaos_profile.json: failed and timed-out requests,
-# failed shows, duplicate events, ads that never close, events from other threads), the network
-# flapping and the virtual clock jumping by hours (the app's --chaos-* options), and the
-# development backend behind a proxy that answers garbage (tests/soak/garbage_proxy.py).
+# Faults: the chaos ad profile (assets/ads/chaos_profile.json: failed and timed-out requests, a
+# slow first initialisation that reports NotReady after a later call reported Ready, failed shows
+# of every format, every event twice, events after the close, ads that never close, events from
+# other threads), the network flapping, the virtual clock jumping by hours and, with
+# SOAK_BACKGROUND=1, trips to the background (the app's --chaos-* options), configuration churn (the development backend answers every refresh with a higher
+# version and changed ad unit lists, switches, caps and intervals; the app refreshes every
+# SOAK_REFRESH game seconds, so changes land while adverts load and are on screen), a working copy
+# whose "log_ctrl" is null before every restart, and the backend behind a proxy that answers
+# garbage (tests/soak/garbage_proxy.py). The sandbox keeps its own ledger of loads, showings,
+# paid events and faults (data/soak/sandbox.jsonl), which the checker holds against the app.
 # The levels are played in runs of 48 (6 with --short) that share one data folder, so every
 # restart reads what the last run stored.
 #
@@ -18,6 +24,9 @@
 #   SOAK_WALL_LIMIT   wall seconds one run may take before it counts as hung
 #                     (default 40 per level, at least 120)
 #   SOAK_GARBAGE      share of backend answers replaced by garbage (default 0.3)
+#   SOAK_PROFILE      sandbox ad profile (default assets/ads/chaos_profile.json)
+#   SOAK_BACKGROUND   1: the app also goes to the background now and then (warm starts)
+#   SOAK_REFRESH      game seconds between configuration refreshes (default 30; --short: 15)
 #   SOAK_OUT          folder for the logs and the data folder (default a new one under /tmp);
 #                     kept when the soak fails or with --keep
 set -uo pipefail
@@ -29,7 +38,7 @@ for arg in "$@"; do
   case "$arg" in
     --short) short=1 ;;
     --keep) keep=1 ;;
-    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "soak: unknown argument '$arg' (use --short, --keep or --help)" >&2; exit 2 ;;
   esac
 done
@@ -37,12 +46,13 @@ done
 # Fault schedules in loop seconds: a short run flaps and jumps more often so that every fault
 # still happens a few times.
 if [ "$short" = 1 ]; then
-  levels=${SOAK_LEVELS:-12}; per_run=6; net_period=8; jump_every=6
+  levels=${SOAK_LEVELS:-12}; per_run=6; net_period=8; jump_every=15; background_every=40; refresh=${SOAK_REFRESH:-15}
 else
-  levels=${SOAK_LEVELS:-96}; per_run=48; net_period=45; jump_every=60
+  levels=${SOAK_LEVELS:-96}; per_run=48; net_period=45; jump_every=150; background_every=240; refresh=${SOAK_REFRESH:-30}
 fi
 case "$levels" in ''|*[!0-9]*|0) echo "soak: SOAK_LEVELS must be a positive number, got '$levels'" >&2; exit 2 ;; esac
 seed=${SOAK_SEED:-7}
+profile=${SOAK_PROFILE:-assets/ads/chaos_profile.json}
 build=${SOAK_BUILD_DIR:-build}
 garbage=${SOAK_GARBAGE:-0.3}
 bin=$build/bin/sinkhole
@@ -77,7 +87,8 @@ python3 scripts/soak_check.py make-config --shipped "$out/shipped.json" \
 wait_port() {  # file -> port, or nothing after 10 s
   for _ in $(seq 100); do [ -s "$1" ] && { cat "$1"; return; }; sleep 0.1; done
 }
-"$devserver" --port 0 --root tools/devserver/root --config "$out/served.json" --port-file "$out/devserver.port" \
+"$devserver" --port 0 --root tools/devserver/root --config "$out/served.json" --churn "$seed" \
+  --port-file "$out/devserver.port" --request-log "$out/devserver-requests.log" \
   >"$out/devserver.log" 2>&1 &
 pids+=($!)
 dev_port=$(wait_port "$out/devserver.port")
@@ -99,7 +110,7 @@ want() {  # option value...
   if grep -q -- "$1" <<<"$help"; then args+=("$@"); else missing+=("$1"); fi
 }
 want --clock virtual
-want --ads-profile assets/ads/chaos_profile.json
+want --ads-profile "$profile"
 want --revive always
 want --obstacle-after 8
 want --config-server "$base"
@@ -108,6 +119,11 @@ want --remote-config "$base/remote_config"
 want --chaos-network "$net_period"
 want --chaos-clock 6
 want --chaos-clock-every "$jump_every"
+# Trips to the background (warm starts) only when asked: the headless loop keeps the game
+# running while "in the background", which a phone does not, so what they find needs a look.
+if [ "${SOAK_BACKGROUND:-0}" = 1 ]; then want --chaos-background "$background_every"; fi
+want --config-refresh "$refresh"
+want --ads-ledger "$data/soak/sandbox.jsonl"
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "soak: WARNING: the app lacks ${missing[*]}; those faults are not injected" >&2
 fi
@@ -122,6 +138,7 @@ wall=${SOAK_WALL_LIMIT:-$(( per_run * per_level_wall > 120 ? per_run * per_level
 {
   echo "levels=$levels"; echo "planned_runs=$planned"; echo "seed=$seed"; echo "wall_limit=$wall"
   echo "garbage_rate=$garbage"; echo "missing_options=${missing[*]}"; echo "short=$short"
+  echo "profile=$profile"; echo "refresh_s=$refresh"
 } >"$out/params"
 
 echo "soak: $levels levels in $planned run(s) of up to $per_run, seed $seed, output in $out"
@@ -148,6 +165,20 @@ while [ "$done_levels" -lt "$levels" ]; do
   fi
   skip_to=""
   echo "run_${run}_levels=$n" >>"$out/params"
+  # A working copy left with "log_ctrl": null (as an older version could write it): the report
+  # switches must read as their defaults, not as "no filter".
+  # Each run's virtual clock starts at the real time, which lies before where the last run's
+  # clock ended; the stored refresh time is dropped so that the hourly gate does not read a
+  # refresh "in the future" and keep the churn away for the whole run.
+  if [ -f "$data/prefs.json" ]; then
+    python3 -c 'import json,sys; p=sys.argv[1]; d=json.load(open(p, encoding="utf-8")); d.pop("last_config_update_time", None); json.dump(d, open(p, "w", encoding="utf-8"), ensure_ascii=False)' \
+      "$data/prefs.json"
+  fi
+  working=$data/VelomarkAds/Data/android_config.json
+  if [ -f "$working" ]; then
+    python3 -c 'import json,sys; p=sys.argv[1]; d=json.load(open(p, encoding="utf-8")); d["log_ctrl"]=None; json.dump(d, open(p, "w", encoding="utf-8"), ensure_ascii=False)' \
+      "$working" && echo "run_${run}_null_log_ctrl=1" >>"$out/params"
+  fi
   echo "soak: run $run: $n levels ($done_levels of $levels done, wall limit ${wall}s)"
   # Each run its own seed (game, sandbox, fault schedule). Game-time guard as well: a run stuck
   # in a loop that still renders frames ends too.
@@ -156,7 +187,7 @@ while [ "$done_levels" -lt "$levels" ]; do
     >"$out/run-$run.log" 2>"$out/run-$run.err"
   rc=$?
   echo "$rc" >"$out/run-$run.status"
-  grep -E '^(summary|callbacks|chaos|rss):' "$out/run-$run.log" | sed 's/^/  /'
+  grep -E '^(summary|callbacks|panel_callbacks|waits|churn|chaos|rss):' "$out/run-$run.log" | sed 's/^/  /'
   completed=$(sed -n 's/^summary: levels=\([0-9]*\).*/\1/p' "$out/run-$run.log")
   if grep -q '^chaos: a full-screen ad stayed up' "$out/run-$run.log"; then
     echo "run_${run}_abandoned=1" >>"$out/params"

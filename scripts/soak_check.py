@@ -26,6 +26,19 @@ Invariants (each failure names the invariant; every one is checked, then all fai
                 on another day), and two of them in one run are at least the interval apart on
                 the ad layer's clock unless the clock was moved back between them
   leak          resident memory at the end of a run within 10 % of the figure after level 1
+  wait          no game callback (of the ad layer or of MainAdsController) waited longer than the
+                longest advert of the profile plus a margin with no full-screen advert on screen
+  supply        once the SDK has reported ready, every full-screen format that the configuration
+                in force switches on and that has nothing loaded or loading in the sandbox is
+                requested again within 60 s of (monotonic) game time, unless offline or while a
+                full-screen advert is on screen or the app in the background (data/soak/sandbox.jsonl)
+  revenue       the paid-value events in analytics ("ADSDK_广告价值") equal the showings for which
+                the sandbox delivered a paid event to a subscriber (its own ledger; repeats not
+                counted)
+  filter        no ad-layer event of a category whose report switch is 0 in the configuration in
+                force (a null "log_ctrl" reads as the default switches)
+The interstitial cap and interval are those of the configuration in force at each impression,
+as the app records each configuration it applies ("soak_chaos" events of kind "config").
 """
 
 import argparse
@@ -46,6 +59,22 @@ IMPRESSION_EVENT = "ADSDK_广告位"
 IMPRESSION_VALUE = "显示_FULL"
 CHAOS_EVENT = "soak_chaos"
 LEVEL_KEY = "settings_current level"
+
+PAID_EVENT = "ADSDK_广告价值"
+SUPPLY_LIMIT_MS = 60_000
+WAIT_MARGIN_S = 30.0
+FULL_SCREEN_FORMATS = ("interstitial", "rewarded", "rewarded_interstitial", "app_open")
+# Report switches of the ad layer: category -> (stored-form key, default value).
+REPORT_SWITCHES = {
+    "ADSDK_广告位": ("ad_position", 1), "ADSDK_广告_错误": ("ad_error", 0),
+    "ADSDK_广告位_FULL": ("ad_position_full", 1), "ADSDK_广告位_VIDEO": ("ad_position_video", 1),
+    "ADSDK_广告统计数": ("ad_statistics", 0), "ADSDK_REFER_ERROR": ("refer_error", 0),
+    "ADSDK_广告机会数": ("ad_total_chance", 0), "ADSDK_广告展示数": ("ad_total_impression", 0),
+    "ADSDK_广告位_请求": ("ad_request", 0), "ADSDK_广告位_加载成功": ("ad_loaded", 0),
+    "ADSDK_广告位_点击": ("ad_click", 0), "ADSDK_广告位_显示": ("ad_impression", 0),
+    "ADSDK_配置": ("ad_config", 0), "ADSDK_广告初始化状态": ("ad_init_status", 1),
+    "ADSDK_广告网络状态": ("ad_network_status", 1), "ADSDK_广告自定义错误": ("ad_custom_error", 0),
+}
 
 LEVEL_LINE = re.compile(r"^level (\d+): (completed|lost)\b")
 KV = re.compile(r"(\w+)=(-?[\d.]+)")
@@ -154,7 +183,9 @@ def check_runs(out, params, report):
     wall_limit = params.get("wall_limit", "?")
     totals = {"levels": 0, "attempts": 0, "revives": 0, "game_seconds": 0.0, "handed_in": 0, "answered": 0,
               "network_drops": 0, "clock_jumps": 0, "abandoned_runs": 0,
-              "stuck_runs": 0}
+              "stuck_runs": 0, "panel_handed_in": 0, "panel_answered": 0, "longest_wait_s": 0.0,
+              "churn": {}}
+    wait_limit = longest_advert_seconds(params) + WAIT_MARGIN_S
     last_completed = None
     previous = None  # (level, outcome) of the last per-level line, carried across restarts
     previous_run = None
@@ -221,11 +252,34 @@ def check_runs(out, params, report):
                                          f"(at most {CALLBACK_SLOTS} can wait for an ad on screen)")
             if cb.get("handed_in", 0) != cb.get("answered", 0) + cb.get("dropped", 0) + cb.get("waiting", 0):
                 report.fail("callbacks", f"{name}: the figures do not add up: {cb_line}")
+        panel = next((l for l in lines if l.startswith("panel_callbacks:")), None)
+        if panel:
+            pc = {k: int(v) for k, v in key_values(panel).items()}
+            totals["panel_handed_in"] += pc.get("handed_in", 0)
+            totals["panel_answered"] += pc.get("answered", 0)
+            if pc.get("dropped", 0):
+                report.fail("callbacks", f"{name}: MainAdsController dropped {pc['dropped']} game callback(s) "
+                                         "without an answer")
+            if pc.get("waiting", 0) > 1:
+                report.fail("callbacks", f"{name}: {pc['waiting']} MainAdsController callbacks still unanswered "
+                                         "at the end (one request waits at a time)")
+        waits = next((l for l in lines if l.startswith("waits:")), None)
+        if waits:
+            longest = key_values(waits).get("longest_callback_wait_without_ad_s", 0.0)
+            totals["longest_wait_s"] = max(totals["longest_wait_s"], longest)
+            if longest > wait_limit:
+                report.fail("wait", f"{name}: a game callback waited {longest:.0f} s with no advert on screen "
+                                    f"(limit: the longest advert plus {WAIT_MARGIN_S:.0f} s = {wait_limit:.0f} s)")
+        churn = next((l for l in lines if l.startswith("churn:")), None)
+        if churn:
+            for k, v in key_values(churn).items():
+                totals["churn"][k] = totals["churn"].get(k, 0) + int(v)
         chaos_line = next((l for l in lines if l.startswith("chaos: network_drops")), None)
         if chaos_line:
             c = key_values(chaos_line)
             totals["network_drops"] += int(c.get("network_drops", 0))
             totals["clock_jumps"] += int(c.get("clock_jumps", 0))
+            totals["background_trips"] = totals.get("background_trips", 0) + int(c.get("background_trips", 0))
 
         # levels from the per-level lines; a restart goes on like a retry of the level in play
         for i, line in enumerate(lines):
@@ -327,20 +381,30 @@ def local_day(ms):
 
 
 def check_interstitials(events, pacing, report):
-    """Cap between possible daily resets and interval within a run, from the analytics stream."""
+    """Cap between possible daily resets and interval within a run, from the analytics stream, with
+    the pacing of the configuration in force (the app's "config" records; else `pacing`)."""
     shown = 0
     window = 0                 # impressions since the last possible daily reset
     window_day = None          # the day the counter belongs to
     last_ts = None             # last impression in this run (None after a start or backward jump)
     run = 0
     exe, cap, interval = pacing if pacing else (0, 0, 0)
+    changes = 0
     for event in events:
         name = event.get("event")
         params = event.get("params") or {}
         ts = event["ts"]
+        if name == CHAOS_EVENT and params.get("kind") == "config":
+            exe, cap, interval = int(params.get("exe", 0)), int(params.get("cap", 0)), int(params.get("interval", 0))
+            changes += 1
+            continue
         if name == CHAOS_EVENT:
             kind = params.get("kind")
             before, after = params.get("before", ts), params.get("after", ts)
+            if kind == "day_reset":
+                # The app saw the ad layer store a new day: its count starts again here.
+                window, window_day = 0, local_day(after)
+                continue
             if kind == "start":
                 run += 1
                 last_ts = None  # a restart forgets the last show time
@@ -367,7 +431,167 @@ def check_interstitials(events, pacing, report):
                                         f"{ts - last_ts} ms after the previous one; the interval is {interval} ms")
         last_ts = ts
     report.figures["interstitials_shown"] = shown
-    report.figures["pacing"] = f"exe={exe} cap={cap}/day interval={interval} ms" if pacing else "unknown"
+    if changes:
+        report.figures["pacing"] = f"{changes} configurations recorded, the last exe={exe} cap={cap}/day interval={interval} ms"
+    else:
+        report.figures["pacing"] = f"exe={exe} cap={cap}/day interval={interval} ms" if pacing else "unknown"
+
+
+def longest_advert_seconds(params):
+    """The longest a full-screen advert of the profile stays up: countdown plus the viewer's close delay."""
+    path = Path(params.get("profile", "assets/ads/chaos_profile.json"))
+    try:
+        profile = json.loads(path.read_text(encoding="utf-8"))
+    except (OSError, ValueError):
+        return 60.0
+    def upper(value, default):
+        if isinstance(value, list) and value:
+            return float(value[-1])
+        return float(value) if isinstance(value, (int, float)) else default
+    defaults = profile.get("defaults", {})
+    longest = 0.0
+    for key in FULL_SCREEN_FORMATS:
+        block = profile.get("formats", {}).get(key, {})
+        duration = upper(block.get("duration_s", defaults.get("duration_s")), 5.0)
+        viewer = dict(defaults.get("viewer", {}), **block.get("viewer", {}))
+        close = upper(viewer.get("close_delay_ms"), 800.0) / 1000.0
+        longest = max(longest, duration + close)
+    return longest
+
+
+def read_ledger(path, report):
+    """The sandbox's ledger lines grouped by process, in file order."""
+    runs = {}
+    if not path.exists():
+        report.fail("supply", f"no sandbox ledger {path} (is --ads-ledger passed?)")
+        return runs
+    for number, raw in enumerate(path.read_bytes().split(b"\n"), start=1):
+        if not raw:
+            continue
+        try:
+            line = json.loads(raw.decode("utf-8"))
+        except (UnicodeDecodeError, ValueError) as e:
+            report.fail("supply", f"{path} line {number} is not JSON ({e})")
+            continue
+        runs.setdefault(line.get("pid"), []).append(line)
+    return runs
+
+
+def check_supply(runs, report):
+    """No dead supply: an enabled full-screen format with nothing loaded or loading is requested
+    again within SUPPLY_LIMIT_MS of the time in which it could be (SDK ready, online, no
+    full-screen advert up, the helper's load gate open): that time is added up, not reset, while
+    one of those conditions pauses it."""
+    faults = {}
+    worst = 0
+    gate_closed_ms = 0
+    for pid, lines in runs.items():
+        ready = False
+        online = True
+        gate = True
+        paused = False
+        showing = 0
+        enabled = None
+        supply = {f: (0, 0) for f in FULL_SCREEN_FORMATS}
+        starved = {}  # format -> eligible milliseconds with nothing loaded or loading
+        previous = None
+        for line in lines:
+            mono, kind, fmt = line.get("mono", 0), line.get("k"), line.get("f")
+            elapsed = mono - previous if previous is not None else 0
+            previous = mono
+            if not gate and ready:
+                gate_closed_ms += elapsed
+            can_load = ready and online and gate and not paused and showing == 0 and enabled is not None
+            for f in FULL_SCREEN_FORMATS:
+                loading, cached = supply[f]
+                if not (enabled or {}).get(f, False) or loading or cached:
+                    starved.pop(f, None)
+                    continue
+                if can_load:
+                    starved[f] = starved.get(f, 0) + elapsed
+                    worst = max(worst, starved[f])
+                    if starved[f] > SUPPLY_LIMIT_MS and starved[f] - elapsed <= SUPPLY_LIMIT_MS:
+                        report.fail("supply", f"process {pid}: {f} was switched on with nothing loaded or loading "
+                                              f"for {starved[f] / 1000:.0f} s of game time in which it could load "
+                                              f"(SDK ready, online, no advert up; up to monotonic {mono} ms; "
+                                              f"limit {SUPPLY_LIMIT_MS // 1000} s)")
+            if kind == "fault":
+                key = line.get("kind", "?") + (f"/{fmt}" if fmt else "")
+                faults[key] = faults.get(key, 0) + 1
+            elif kind == "init" and line.get("main_ready"):
+                ready = True
+            elif kind == "network":
+                online = bool(line.get("online"))
+            elif kind == "load_gate":
+                gate = bool(line.get("open"))
+            elif kind == "paused":
+                paused = bool(line.get("paused"))
+            elif kind == "config":
+                enabled = line.get("enabled", {})
+            elif kind == "show" and fmt in FULL_SCREEN_FORMATS:
+                showing += 1
+            elif kind == "close" and fmt in FULL_SCREEN_FORMATS:
+                showing = max(0, showing - 1)
+            if fmt in supply and "loading" in line:
+                supply[fmt] = (line["loading"], line["cached"])
+    report.figures["sdk_faults"] = faults
+    report.figures["longest_starved_s"] = worst / 1000.0
+    report.figures["load_gate_closed_s"] = gate_closed_ms / 1000.0
+
+
+def check_revenue(events, runs, report):
+    reported = sum(1 for e in events if e.get("event") == PAID_EVENT)
+    delivered = sum(1 for lines in runs.values() for l in lines if l.get("k") == "paid" and l.get("first"))
+    repeats = sum(1 for lines in runs.values() for l in lines if l.get("k") == "paid" and not l.get("first"))
+    report.figures["revenue"] = f"analytics={reported} sandbox_showings_paid={delivered} repeated_paid_events={repeats}"
+    if reported != delivered:
+        report.fail("revenue", f"{reported} paid-value events in analytics against {delivered} paid showings in the "
+                               f"sandbox ledger ({repeats} repeated paid events heard besides)")
+
+
+def switches_of(log_ctrl_text):
+    """Report switches in force from a recorded log_ctrl (JSON text; null reads as the defaults)."""
+    try:
+        block = json.loads(log_ctrl_text) if isinstance(log_ctrl_text, str) else None
+    except ValueError:
+        block = None
+    block = block if isinstance(block, dict) else {}
+    return {key: int(block.get(key, default)) for key, default in REPORT_SWITCHES.values()}
+
+
+def check_filter(events, report):
+    defaults = switches_of("null")
+    configs = [(i, e["ts"], switches_of((e.get("params") or {}).get("log_ctrl")))
+               for i, e in enumerate(events)
+               if e.get("event") == CHAOS_EVENT and (e.get("params") or {}).get("kind") == "config"]
+    in_force = defaults
+    next_config = 0
+    filtered = 0
+    for i, event in enumerate(events):
+        params = event.get("params") or {}
+        if event.get("event") == CHAOS_EVENT:
+            kind = params.get("kind")
+            if kind == "config":
+                in_force = switches_of(params.get("log_ctrl"))
+                next_config += 1
+            elif kind == "start":
+                in_force = defaults  # a new process reads its configuration afresh
+            continue
+        switch = REPORT_SWITCHES.get(event.get("event"))
+        if not switch or in_force[switch[0]] != 0:
+            continue
+        # The app records a configuration in the frame after it was applied: an event of that
+        # frame already follows it.
+        if next_config < len(configs):
+            _, ts, upcoming = configs[next_config]
+            if ts - event["ts"] <= 200 and upcoming[switch[0]] != 0:
+                continue
+        filtered += 1
+        if filtered <= 5:
+            report.fail("filter", f"event {event.get('event')} (ts {event['ts']}) was sent although its switch "
+                                  f"{switch[0]} is 0 in the configuration in force")
+    if filtered > 5:
+        report.fail("filter", f"... {filtered} such events in all")
 
 
 def check(out):
@@ -376,8 +600,16 @@ def check(out):
     params = read_params(out)
     check_runs(out, params, report)
     events = read_analytics(out / "data" / "analytics" / "events.jsonl", report)
-    pacing = pacing_in_use(out, report)
+    churned = any(e.get("event") == CHAOS_EVENT and (e.get("params") or {}).get("kind") == "config" for e in events)
+    pacing = None if churned else pacing_in_use(out, report)
     check_interstitials(events, pacing, report)
+    if churned:
+        check_filter(events, report)
+    ledger = out / "data" / "soak" / "sandbox.jsonl"
+    if params.get("ledger", "1") == "1":
+        runs = read_ledger(ledger, report)
+        check_supply(runs, report)
+        check_revenue(events, runs, report)
     if params.get("require_ads", "1") == "1" and report.figures.get("handed_in", 0) == 0 and \
             report.figures.get("levels", 0) > 0:
         report.fail("callbacks", "no game callback reached the ad layer: the check proves nothing "
@@ -406,9 +638,21 @@ def main(argv):
           f"game_hours={f.get('game_seconds', 0.0) / 3600:.2f} interstitials_shown={f.get('interstitials_shown', 0)} "
           f"callbacks_handed_in={f.get('handed_in', 0)} answered={f.get('answered', 0)} "
           f"network_drops={f.get('network_drops', 0)} clock_jumps={f.get('clock_jumps', 0)} "
+          f"background_trips={f.get('background_trips', 0)} "
           f"runs_ended_by_viewer={f.get('abandoned_runs', 0)} stuck_runs={f.get('stuck_runs', 0)} "
           f"analytics_lines={f.get('analytics_lines', 0)} stored_level={f.get('stored_level')} "
           f"pacing=[{f.get('pacing')}]")
+    print(f"soak ads: panel_callbacks_handed_in={f.get('panel_handed_in', 0)} answered={f.get('panel_answered', 0)} "
+          f"longest_callback_wait_without_ad_s={f.get('longest_wait_s', 0.0):.1f} "
+          f"longest_starved_s={f.get('longest_starved_s', 0.0):.1f} "
+          f"load_gate_closed_s={f.get('load_gate_closed_s', 0.0):.0f} revenue=[{f.get('revenue')}]")
+    churn = f.get("churn", {})
+    if churn:
+        per_format = " ".join(f"{k}={v}" for k, v in sorted(churn.items()) if k != "applied")
+        print(f"soak churn: configuration_changes_applied={churn.get('applied', 0)} {per_format}")
+    faults = f.get("sdk_faults", {})
+    if faults:
+        print("soak sdk faults: " + " ".join(f"{k}={v}" for k, v in sorted(faults.items())))
     for line in f.get("rss", []):
         print(f"soak rss: {line}")
     if report.failures:
@@ -418,7 +662,8 @@ def main(argv):
         if len(report.failures) > 50:
             print(f"  ... and {len(report.failures) - 50} more", file=sys.stderr)
         return 1
-    print("soak: every invariant held (process, callbacks, level, analytics, interstitial, leak)")
+    print("soak: every invariant held (process, callbacks, level, analytics, interstitial, leak, wait, supply, "
+          "revenue, filter)")
     return 0
 
 

@@ -195,13 +195,19 @@ public:
         }
     }
 
-    // Calls read(object, path) when the key holds an object; clears `out` for null.
+    // What a section written as null stands for.
+    enum class OnNull { Missing, Defaults };
+
+    // Calls read(object, path) when the key holds an object. Null clears `out`, or, for a section
+    // whose absence would change behaviour (the report switches: no block means no filter at all),
+    // gives the section's defaults.
     template <class T, class F>
-    void Section(const Json& doc, const char* key, std::optional<T>& out, F read) {
+    void Section(const Json& doc, const char* key, std::optional<T>& out, F read, OnNull onNull = OnNull::Missing) {
         auto it = doc.find(key);
         if (it == doc.end()) return;
         if (it->is_null()) {
-            out.reset();
+            if (onNull == OnNull::Defaults) out.emplace();
+            else out.reset();
             return;
         }
         if (!it->is_object()) return Bad(key, "expected an object or null, found " + Describe(*it));
@@ -291,7 +297,10 @@ public:
         Section(doc, "ad_count_ctrl", c.mAdCountCtl, [this](auto& j, auto p, auto& s) {
             Plain(j, p, s, ConfigJson::kAdCountCtlFields);
         });
-        Section(doc, "log_ctrl", c.mLogCtrl, [this](auto& j, auto p, auto& s) { Plain(j, p, s, ConfigJson::kLogCtrlFields); });
+        // A stored null must not switch the analytics filter off: it reads as the default switches.
+        Section(
+            doc, "log_ctrl", c.mLogCtrl, [this](auto& j, auto p, auto& s) { Plain(j, p, s, ConfigJson::kLogCtrlFields); },
+            OnNull::Defaults);
         for (const AdConfig::IdsSlot& slot : AdConfig::IdsSlots())
             Section(doc, slot.key, c.*slot.member, [this](auto& j, auto p, auto& s) { Ids(j, p, s); });
         String(doc, "", "recommend_json", c.mRecommendJson);

@@ -111,8 +111,8 @@ Routine WorkerTask::DoWork() {
 
         // At most one hour since the last stored answer (a clock moved back counts as recent).
         const std::int64_t age = TimeUtil::GetCurrentTimeInMills() - PrefsUtil::LastConfigUpdateTime();
-        if (age < kMinUpdateAgeMills) {
-            co_await WaitForSeconds{kCheckIntervalSeconds};
+        if (age < Settings().minUpdateAgeMills) {
+            co_await WaitForSeconds{Settings().checkIntervalSeconds};
             continue;
         }
 
@@ -133,7 +133,7 @@ Routine WorkerTask::DoWork() {
                 }
             }
         }
-        co_await WaitForSeconds{kCheckIntervalSeconds};
+        co_await WaitForSeconds{Settings().checkIntervalSeconds};
     }
 }
 

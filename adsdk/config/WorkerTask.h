@@ -18,6 +18,10 @@ namespace VelomarkAds {
 // One component for the life of the process; main thread only.
 class WorkerTask : public SingletonMonoDontDestroy<WorkerTask>, public WorkerTaskParse {
 public:
+    static constexpr float kCheckIntervalSeconds = 300.0f;
+    // An answer is asked for once the last stored one is more than an hour old (milliseconds).
+    static constexpr std::int64_t kMinUpdateAgeMills = 3'600'001;
+
     // Where the worker asks. Set at start-up from ServiceSettings and the command line.
     struct Endpoints {
         std::string configServer;    // base address; "/config?method=get_config&..." is appended
@@ -26,12 +30,13 @@ public:
         // Time-outs of the two requests (the configuration request's is 20 s; tests shorten it).
         std::chrono::milliseconds configTimeout{20'000};
         std::chrono::milliseconds countryTimeout{20'000};
+        // How often the worker looks (game seconds) and how old the stored answer must be before
+        // it asks again (milliseconds); soak runs shorten both to refresh often.
+        float checkIntervalSeconds = kCheckIntervalSeconds;
+        std::int64_t minUpdateAgeMills = kMinUpdateAgeMills;
     };
     static Endpoints& Settings();
 
-    static constexpr float kCheckIntervalSeconds = 300.0f;
-    // An answer is asked for once the last stored one is more than an hour old (milliseconds).
-    static constexpr std::int64_t kMinUpdateAgeMills = 3'600'001;
 
     std::string mPackageName;
     std::string mVersionName;

@@ -32,14 +32,26 @@ std::int64_t Clock::UnixMillis() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Now().time_since_epoch()).count();
 }
 
-void Clock::Set(TimePoint t) {
-    if (mode_.load() != Mode::System) micros_ = ToMicros(t);
+std::int64_t Clock::MonotonicMillis() const {
+    if (mode_.load() == Mode::System)
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    return monotonicMicros_.load() / 1000;
 }
 
-void Clock::Advance(std::chrono::milliseconds d) {
-    if (mode_.load() != Mode::System) micros_ += d.count() * 1000;
+void Clock::MoveWall(std::int64_t deltaMicros, bool timePasses) {
+    if (mode_.load() == Mode::System) return;
+    micros_ += deltaMicros;
+    if (timePasses && deltaMicros > 0) monotonicMicros_ += deltaMicros;
 }
+
+void Clock::Set(TimePoint t) { MoveWall(ToMicros(t) - micros_.load(), true); }
+
+void Clock::SetWallClock(TimePoint t) { MoveWall(ToMicros(t) - micros_.load(), false); }
+
+void Clock::Advance(std::chrono::milliseconds d) { MoveWall(d.count() * 1000, true); }
 
 void Clock::AdvanceWithLoop(double seconds) {
-    if (mode_.load() == Mode::Virtual && seconds > 0.0) micros_ += static_cast<std::int64_t>(seconds * 1e6);
+    if (mode_.load() == Mode::Virtual && seconds > 0.0) MoveWall(static_cast<std::int64_t>(seconds * 1e6), true);
 }

@@ -108,9 +108,37 @@ RewardFullGetGift* BuildRewardFull(GameObject* root, GameObject* noNetWork) {
 
 }  // namespace
 
-GamePanels BuildGamePanels(GameController* game) {
+namespace {
+
+// The panels of an earlier game scene: the canvas survives scene loads, so a second game scene
+// in the same process (back from the ad test screen) uses it instead of adding another.
+GamePanels FindGamePanels() {
     GamePanels p;
-    p.root = GameObject::Create("PanelsCanvas");
+    p.root = GameObject::Find(kPanelsCanvasName);
+    if (p.root == nullptr) return p;
+    p.rewardVideo = p.root->GetComponentInChildren<RewardVideoGetGift>(true);
+    p.rewardFull = p.root->GetComponentInChildren<RewardFullGetGift>(true);
+    p.noNetWork = p.root->GetComponentInChildren<PageNoNetWork>(true);
+    p.quit = p.root->GetComponentInChildren<QuitPanelManager>(true);
+    if (!p.rewardVideo || !p.rewardFull || !p.noNetWork || !p.quit) return {};
+    return p;
+}
+
+void HandToGame(const GamePanels& p, GameController* game) {
+    if (!game) return;
+    game->rewardVideoPanelGo = p.rewardVideo->gameObject();
+    game->QuitPanelGo = p.quit->gameObject();
+}
+
+}  // namespace
+
+GamePanels BuildGamePanels(GameController* game) {
+    if (GamePanels existing = FindGamePanels(); existing.root != nullptr) {
+        HandToGame(existing, game);
+        return existing;
+    }
+    GamePanels p;
+    p.root = GameObject::Create(kPanelsCanvasName);
     auto* canvas = p.root->AddComponent<UI::Canvas>();
     canvas->referenceResolution = {1080, 1920};
     canvas->sortingOrder = 50;
@@ -120,9 +148,6 @@ GamePanels BuildGamePanels(GameController* game) {
     p.rewardFull = BuildRewardFull(p.root, p.noNetWork->gameObject());
     p.quit = BuildQuit(p.root);
     // The quit panel goes over the others (later siblings draw on top).
-    if (game) {
-        game->rewardVideoPanelGo = p.rewardVideo->gameObject();
-        game->QuitPanelGo = p.quit->gameObject();
-    }
+    HandToGame(p, game);
     return p;
 }

@@ -19,6 +19,9 @@ struct GamePanels {
     QuitPanelManager* quit = nullptr;
 };
 
-// Builds the panels (call it from a scene builder) and, when `game` is given, hands the revive
+inline constexpr const char* kPanelsCanvasName = "PanelsCanvas";
+
+// Builds the panels once per process (call it from a scene builder: a later game scene finds the
+// canvas that survived the scene load and uses it) and, when `game` is given, hands the revive
 // and quit panels to it (rewardVideoPanelGo, QuitPanelGo).
 GamePanels BuildGamePanels(GameController* game);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -10,7 +11,8 @@
 // earlier main point failed to show an interstitial and nothing has been shown since
 // (`needFillingFull`), so a missed main advert is made up at the next secondary point.
 // One process-wide instance that survives scene loads (Get()). One request at a time: a new
-// request replaces the callback of one still waiting. Main thread only.
+// request first answers one still waiting with false, then takes its place (the ad layer's late
+// answer to the older request is ignored). Main thread only.
 class MainAdsController final : public VelomarkAds::SingletonMonoDontDestroy<MainAdsController> {
 public:
     using Callback = std::function<void(bool shown)>;
@@ -29,6 +31,26 @@ public:
 
     static bool IsSecondaryPoint(const std::string& fullName);
 
+    // The callers' callbacks of this process: handed in (non-empty), answered, and dropped
+    // (destroyed without an answer). A soak run reads it; handedIn - answered - dropped are still
+    // waiting.
+    struct Ledger {
+        std::int64_t handedIn = 0;
+        std::int64_t answered = 0;
+        std::int64_t dropped = 0;
+    };
+    [[nodiscard]] static const Ledger& ledger();
+
 private:
-    void OnFullAdResult(bool shown);
+    void OnFullAdResult(std::uint64_t request, bool shown);
+    // Calls and clears fullCallBack when set.
+    void Answer(bool shown);
+
+    static Ledger& MutableLedger();
+    struct DropGuard {
+        bool answered = false;
+        ~DropGuard();
+    };
+
+    std::uint64_t lastRequest_ = 0;  // number of the request in progress
 };

@@ -25,6 +25,7 @@ struct AdProfile::Layers {
     std::array<Json, 5> formats{Json::object(), Json::object(), Json::object(), Json::object(), Json::object()};
     std::vector<UnitOverlay> units;  // applied in this order
     std::vector<InitAdapterSpec> init;
+    std::optional<ValueRange> slowFirstInit;
     std::optional<std::uint64_t> seed;
     std::string deviceId = "SIMULATOR";
 };
@@ -132,6 +133,7 @@ void ApplyFailures(FailureInjection& failures, const Json& object, const std::st
         if (key == "duplicate_event_rate") return RateField(value, failures.duplicateEventRate, why);
         if (key == "never_close_rate") return RateField(value, failures.neverCloseRate, why);
         if (key == "foreign_thread_rate") return RateField(value, failures.foreignThreadRate, why);
+        if (key == "after_close_rate") return RateField(value, failures.afterCloseRate, why);
         return 0;
     });
 }
@@ -261,7 +263,17 @@ void ParseInit(AdProfile::Layers& layers, const Json& object, const Problems& pr
         if (!latencySet) problems.Add("init.latency_ms", std::string(kRange));
     }
     for (const auto& [key, value] : object.items())
-        if (!Ignored(key) && key != "latency_ms" && key != "adapters") problems.Add("init." + key, "unknown key");
+        if (!Ignored(key) && key != "latency_ms" && key != "adapters" && key != "slow_first_call")
+            problems.Add("init." + key, "unknown key");
+    if (object.contains("slow_first_call")) {
+        const Json& slow = object["slow_first_call"];
+        ValueRange range;
+        if (slow.is_object() && slow.contains("latency_ms") && ReadRange(slow["latency_ms"], range) && slow.size() == 1) {
+            layers.slowFirstInit = range;
+        } else {
+            problems.Add("init.slow_first_call", "must be {\"latency_ms\": range} (got " + Shown(slow) + ")");
+        }
+    }
     if (latencySet)
         for (auto& spec : layers.init) spec.latencyMs = latency;
     if (!object.contains("adapters")) return;
@@ -429,6 +441,7 @@ AdUnitBehaviour AdProfile::Resolve(AdFormat format, std::string_view adUnitId) c
 }
 
 const std::vector<InitAdapterSpec>& AdProfile::InitAdapters() const { return layers_->init; }
+std::optional<ValueRange> AdProfile::SlowFirstInit() const { return layers_->slowFirstInit; }
 std::optional<std::uint64_t> AdProfile::Seed() const { return layers_->seed; }
 const std::string& AdProfile::DeviceId() const { return layers_->deviceId; }
 

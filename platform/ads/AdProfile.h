@@ -39,6 +39,7 @@ struct FailureInjection {
     double duplicateEventRate = 0.0;   // an event is raised twice
     double neverCloseRate = 0.0;       // the viewer never closes the ad
     double foreignThreadRate = 0.0;    // stepped mode: an event is raised from a short-lived thread
+    double afterCloseRate = 0.0;       // after a close, its closed and paid events come once more
     bool operator==(const FailureInjection&) const = default;
 };
 
@@ -106,6 +107,10 @@ public:
     [[nodiscard]] AdUnitBehaviour Resolve(AdFormat format, std::string_view adUnitId) const;
     // Adapters of the initialisation report, the main adapter (kMainAdapterClassName) first.
     [[nodiscard]] const std::vector<InitAdapterSpec>& InitAdapters() const;
+    // "init": {"slow_first_call": {"latency_ms": range}}: the first initialisation of a process
+    // answers only after this long, and with the main adapter NotReady (a slow start whose late
+    // report comes after a later call has reported Ready).
+    [[nodiscard]] std::optional<ValueRange> SlowFirstInit() const;
     [[nodiscard]] std::optional<std::uint64_t> Seed() const;
     // Id of the sandbox device; a request configuration that lists it gets test ads.
     [[nodiscard]] const std::string& DeviceId() const;

@@ -79,7 +79,7 @@ void AdScheduler::WorkerLoop() {
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             continue;
         }
-        const std::int64_t now = Clock::Get().UnixMillis();
+        const std::int64_t now = Clock::Get().MonotonicMillis();
         const std::int64_t due = queue_.begin()->first.first;
         if (due > now) {
             wake_.wait_for(lock, std::min<std::chrono::milliseconds>(std::chrono::milliseconds(due - now), kClockPoll));

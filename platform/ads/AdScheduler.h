@@ -11,10 +11,12 @@
 
 namespace SandboxAds {
 
-// The sandbox network's event queue: tasks due at a wall-clock millisecond (Clock::Get()).
+// The sandbox network's event queue: tasks due at a millisecond of the monotonic clock
+// (Clock::Get().MonotonicMillis(), as a phone SDK times its work on the uptime clock: a device
+// clock set back or forward neither delays nor hurries an event).
 //  - Threaded: a worker thread (the "SDK thread") runs each task when the clock reaches it. It
-//    re-reads the clock at least every 10 ms of real time, so a manual or virtual clock that jumps
-//    is noticed.
+//    re-reads the clock at least every 10 ms of real time, so a manual or virtual clock that moves
+//    on is noticed.
 //  - Stepped: nothing runs until RunDue(now), which runs on the caller's thread every task due at
 //    or before now, in due order and, for equal times, in the order they were posted (including
 //    tasks posted meanwhile that are already due).

@@ -84,6 +84,7 @@ void BannerView::LoadAd(const AdRequest& /*request*/) {
             return;
         }
         loading_ = true;
+        network.CountSupply(AdFormat::Banner, 1, 0, "load");
         generation = generation_;
     }
     const detail::LoadPlan plan = network.DrawLoad(network.Profile().Resolve(AdFormat::Banner, adUnitId_));
@@ -98,6 +99,7 @@ void BannerView::CompleteLoad(std::uint64_t generation, const detail::LoadPlan& 
         std::lock_guard lock(mutex_);
         if (destroyed_ || generation != generation_ || !loading_) return;
         loading_ = false;
+        Network::Get().CountSupply(AdFormat::Banner, -1, 0, "answer");
         ++generation_;
         response_ = ResponseInfo(plan.filled ? plan.adapterClassName : std::string(), plan.responseId, plan.testAd);
         behaviour_ = plan.behaviour;
@@ -156,7 +158,13 @@ void BannerView::Display() {
             if (self->destroyed_ || self->generation_ != generation) return;
         }
         Network::Get().Raise(impression, [&] { self->OnAdDidRecordImpression.Raise(); });
-        Network::Get().Raise(paid, [&] { self->OnPaidEvent.Raise(value); });
+        bool first = true;  // the ledger counts one paid impression per banner ad on screen
+        Network::Get().Raise(paid, [&] {
+            self->OnPaidEvent.Raise(value);
+            if (self->OnPaidEvent.Empty()) return;
+            Network::Get().Note("paid", AdFormat::Banner, first ? R"("first":true)" : R"("first":false)");
+            first = false;
+        });
     });
     const bool interactive = network.Presenter()->IsInteractive();
     if (!interactive && network.DrawChance(behaviour.viewer.click)) {
@@ -241,6 +249,7 @@ void BannerView::Destroy() {
         std::lock_guard lock(mutex_);
         if (destroyed_) return;
         wasVisible = loaded_ && !hidden_;
+        if (loading_) Network::Get().CountSupply(AdFormat::Banner, -1, 0, "release");
         destroyed_ = true;
         loaded_ = false;
         loading_ = false;

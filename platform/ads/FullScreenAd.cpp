@@ -16,6 +16,7 @@ FullScreenAd::FullScreenAd(AdFormat format, std::string adUnitId, ScreenOrientat
     : format_(format), adUnitId_(std::move(adUnitId)), orientation_(orientation) {}
 
 FullScreenAd::~FullScreenAd() {
+    LeaveSupply(state_, "release");
     // Normally closed by the format's destructor (CloseIfShowing); a format without events of
     // its own still leaves the screen here.
     if (state_ == State::Showing) {
@@ -42,6 +43,8 @@ void FullScreenAd::Destroy() {
         std::lock_guard lock(mutex_);
         if (state_ == State::Destroyed) return;
         wasShowing = state_ == State::Showing;
+        LeaveSupply(state_, "release");
+        if (wasShowing) Network::Get().Note("close", format_);
         state_ = State::Destroyed;
         ++generation_;
     }
@@ -62,6 +65,8 @@ void FullScreenAd::StartLoad(const AdRequest& /*request*/, bool keepAlive) {
                          state_ == State::Destroyed ? "destroyed" : state_ == State::Loading ? "loading" : "showing");
             return;
         }
+        LeaveSupply(state_, "reload");
+        Network::Get().CountSupply(format_, 1, 0, "load");
         state_ = State::Loading;
         generation = ++generation_;
     }
@@ -77,6 +82,7 @@ void FullScreenAd::CompleteLoad(std::uint64_t generation, const detail::LoadPlan
     {
         std::lock_guard lock(mutex_);
         if (generation != generation_ || state_ != State::Loading) return;
+        Network::Get().CountSupply(format_, -1, plan.filled ? 1 : 0, "answer");
         state_ = plan.filled ? State::Loaded : State::Idle;
         behaviour_ = plan.behaviour;
         response_ = ResponseInfo(plan.filled ? plan.adapterClassName : std::string(), plan.responseId, plan.testAd);
@@ -134,6 +140,7 @@ void FullScreenAd::StartShow(const std::function<void()>& beginning) {
 
     const detail::ShowPlan plan = network.DrawShow(behaviour);
     if (plan.showFails) {
+        network.Note("fault", format_, R"("kind":"show_failure")");
         PostFailedToShow(AdError(AdErrorCode::ShowFailed, "The ad could not be presented (injected show failure)."));
         return;
     }
@@ -152,8 +159,10 @@ void FullScreenAd::StartShow(const std::function<void()>& beginning) {
     }
     {
         std::lock_guard lock(mutex_);
+        if (state_ == State::Loaded) network.CountSupply(format_, 0, -1, "show");
         state_ = State::Showing;
         rewardEarned_ = false;
+        paidThisShowing_ = false;
     }
     if (beginning) beginning();
     const std::shared_ptr<AdPresenter> presenter = network.Presenter();
@@ -170,7 +179,10 @@ void FullScreenAd::StartShow(const std::function<void()>& beginning) {
     AdValueEventArgs value{AdValue(loaded.valueMicros, behaviour.precision, behaviour.currency)};
     network.Post(0, whileShowing(plan.opened, [](FullScreenAd& ad) { ad.RaiseOpened(); }));
     network.Post(0, whileShowing(plan.impression, [](FullScreenAd& ad) { ad.RaiseImpression(); }));
-    network.Post(0, whileShowing(plan.paid, [value](FullScreenAd& ad) { ad.RaisePaid(value); }));
+    network.Post(0, [weak, generation, paid = plan.paid, value] {
+        auto self = weak.lock();
+        if (self && self->IsShowing(generation)) self->DeliverPaid(paid, value);
+    });
     const auto durationMs = static_cast<std::int64_t>(behaviour.durationSeconds * 1000.0 + 0.5);
     if (!interactive && plan.clicks)
         network.Post(plan.clickAtMs, [weak, generation] {
@@ -189,6 +201,43 @@ void FullScreenAd::StartShow(const std::function<void()>& beginning) {
 bool FullScreenAd::IsShowing(std::uint64_t generation) const {
     std::lock_guard lock(mutex_);
     return state_ == State::Showing && generation_ == generation;
+}
+
+void FullScreenAd::DeliverPaid(const detail::EventPlan& plan, const AdValueEventArgs& value) {
+    Network::Get().Raise(plan, [&] {
+        if (!RaisePaid(value)) return;  // nobody subscribed (the app leaves app-open paid events alone)
+        bool first = false;
+        {
+            std::lock_guard lock(mutex_);
+            first = !paidThisShowing_;
+            paidThisShowing_ = true;
+        }
+        Network::Get().Note("paid", format_, first ? R"("first":true)" : R"("first":false)");
+    });
+}
+
+void FullScreenAd::LeaveSupply(State from, const char* what) const {
+    if (from == State::Loading) Network::Get().CountSupply(format_, -1, 0, what);
+    if (from == State::Loaded) Network::Get().CountSupply(format_, 0, -1, what);
+}
+
+void FullScreenAd::MaybeRepeatAfterClose() {
+    Network& network = Network::Get();
+    FailureInjection failures = Failures();
+    if (failures.afterCloseRate <= 0.0 || !network.DrawChance(failures.afterCloseRate)) return;
+    AdValueEventArgs value;
+    {
+        std::lock_guard lock(mutex_);
+        value = AdValueEventArgs{AdValue(loaded_.valueMicros, behaviour_.precision, behaviour_.currency)};
+    }
+    std::weak_ptr<FullScreenAd> weak = weak_from_this();
+    network.Post(network.DrawMillis({50.0, 2000.0}), [weak, value] {
+        auto self = weak.lock();
+        if (!self || self->GetState() == State::Destroyed) return;
+        Network::Get().Note("fault", self->format_, R"("kind":"after_close")");
+        self->RaiseClosed();
+        self->DeliverPaid(detail::EventPlan{}, value);
+    });
 }
 
 void FullScreenAd::CountdownComplete(std::uint64_t generation) {
@@ -219,9 +268,11 @@ void FullScreenAd::Close(std::uint64_t generation) {
     Network& network = Network::Get();
     network.EndFullScreen(this);
     network.Present([](AdPresenter& presenter) { presenter.EndFullScreenAd(); });
+    network.Note("close", format_);
     const detail::EventPlan plan = network.DrawEvent(Failures());
     network.Raise(plan, [&] { RaiseClosed(); });
     ShowingEnded();
+    MaybeRepeatAfterClose();
 }
 
 void FullScreenAd::CloseIfShowing() {

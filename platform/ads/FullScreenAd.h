@@ -20,6 +20,7 @@ namespace SandboxAds {
 
 namespace detail {
 struct LoadPlan;
+struct EventPlan;
 }
 
 // What the interstitial, rewarded, rewarded-interstitial and app-open ads share: one request at a
@@ -67,7 +68,8 @@ protected:
     virtual void RaiseFailedToLoad(const AdError& error) = 0;
     virtual void RaiseOpened() = 0;
     virtual void RaiseImpression() = 0;
-    virtual void RaisePaid(const AdValueEventArgs& value) = 0;
+    // Returns whether anyone listens for paid events (the ledger counts only those heard).
+    virtual bool RaisePaid(const AdValueEventArgs& value) = 0;
     virtual void RaiseClicked() = 0;
     virtual void RaiseReward(const Reward& reward) = 0;
     virtual void RaiseFailedToShow(const AdError& error) = 0;
@@ -88,6 +90,13 @@ private:
     };
 
     void CompleteLoad(std::uint64_t generation, const detail::LoadPlan& plan);
+    // Raises the paid event as planned and writes each delivery to the network's ledger (the
+    // first of a showing apart from its repeats).
+    void DeliverPaid(const detail::EventPlan& plan, const AdValueEventArgs& value);
+    // After a close: with the profile's after_close_rate, the closed and paid events come again.
+    void MaybeRepeatAfterClose();
+    // Tells the network's supply counts that this ad leaves `from` (called with mutex_ held).
+    void LeaveSupply(State from, const char* what) const;
     void PostFailedToShow(const AdError& error);
     void CountdownComplete(std::uint64_t generation);
     void Click(std::uint64_t generation);
@@ -112,6 +121,7 @@ private:
     std::optional<ResponseInfo> response_;
     Loaded loaded_;
     bool rewardEarned_ = false;
+    bool paidThisShowing_ = false;
 };
 
 }  // namespace SandboxAds

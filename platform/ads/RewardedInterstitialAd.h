@@ -48,7 +48,10 @@ private:
     void RaiseFailedToLoad(const AdError& error) override;
     void RaiseOpened() override { OnAdDidPresentFullScreenContent.Raise(); }
     void RaiseImpression() override { OnAdDidRecordImpression.Raise(); }
-    void RaisePaid(const AdValueEventArgs& value) override { OnPaidEvent.Raise(value); }
+    bool RaisePaid(const AdValueEventArgs& value) override {
+        OnPaidEvent.Raise(value);
+        return !OnPaidEvent.Empty();
+    }
     void RaiseClicked() override { OnAdClicked.Raise(); }
     void RaiseReward(const Reward& reward) override;
     void RaiseFailedToShow(const AdError& error) override { OnAdFailedToPresentFullScreenContent.Raise(error); }

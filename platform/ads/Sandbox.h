@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/ads/AdFormat.h"
 #include "platform/ads/AdPresenter.h"
 #include "platform/ads/AdProfile.h"
 #include "platform/ads/ScreenOrientation.h"
@@ -28,6 +31,17 @@ struct SandboxOptions {
     // Null: a HeadlessAdPresenter.
     std::shared_ptr<AdPresenter> presenter;
     ScreenMetrics screen;
+    // Non-empty: the network's own ledger for soak runs, one JSON line appended per load, answer,
+    // showing, close, failed show, paid event delivered, initialisation report and injected fault
+    // (see Sandbox::Supply and SandboxNetwork.cpp for the fields).
+    std::filesystem::path ledgerFile;
+};
+
+// Ads of one format that the network holds for its callers: loads in flight and loaded ads not
+// yet shown (destroyed or released ones do not count).
+struct FormatSupply {
+    int loading = 0;
+    int cached = 0;
 };
 
 // Control of the sandbox ad network: how it is set up, how stepped mode advances, and what a
@@ -49,8 +63,8 @@ public:
     [[nodiscard]] static ScreenMetrics Screen();
     static void SetScreen(const ScreenMetrics& screen);
 
-    // Stepped mode, main thread: raises every event due at the Clock's current time (or at
-    // nowMillis, Unix milliseconds). Returns the number of network tasks run.
+    // Stepped mode, main thread: raises every event due at the Clock's current monotonic reading
+    // (or at nowMillis, on Clock::MonotonicMillis). Returns the number of network tasks run.
     static std::size_t Step();
     static std::size_t Step(std::int64_t nowMillis);
     // The frame hook: Step() in stepped mode, then MobileAdsEventExecutor::Update().
@@ -59,6 +73,13 @@ public:
 
     // The full-screen ad that is up, if any.
     [[nodiscard]] static std::optional<FullScreenAdInfo> ShowingFullScreenAd();
+    // Banners count loads in flight only (a loaded banner is on screen, not cached).
+    [[nodiscard]] static FormatSupply Supply(AdFormat format);
+    // Banner views on screen now.
+    [[nodiscard]] static int VisibleBanners();
+    // Soak runs: the app adds a line of its own to the ledger (no-op without one), in order with
+    // the network's: {"pid","mono","k":kind, ...fieldsJson}; fieldsJson is "key":value,... text.
+    static void Annotate(const char* kind, const std::string& fieldsJson);
 
     // Actions of a person, for interactive presenters (main thread). A close before the
     // countdown completes earns no reward.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <thread>
 
+#include <unistd.h>
+
 #include <spdlog/spdlog.h>
 
 #include "engine/core/Clock.h"
@@ -65,6 +67,15 @@ void Network::Start(SandboxOptions options) {
     requestConfiguration_ = RequestConfiguration();
     pauseOnBackground_ = false;
     initialization_.reset();
+    initializeCalls_ = 0;
+    supply_.clear();
+    ledger_ = std::ofstream();
+    if (!options.ledgerFile.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.ledgerFile.parent_path(), ec);
+        ledger_.open(options.ledgerFile, std::ios::app | std::ios::binary);
+        if (!ledger_) spdlog::warn("[ads] cannot write the sandbox ledger {}", options.ledgerFile.string());
+    }
 }
 
 void Network::Shutdown() {
@@ -106,7 +117,7 @@ void Network::SetScreen(const ScreenMetrics& screen) {
     screen_ = screen;
 }
 
-std::int64_t Network::Now() const { return Clock::Get().UnixMillis(); }
+std::int64_t Network::Now() const { return Clock::Get().MonotonicMillis(); }
 
 std::shared_ptr<AdScheduler> Network::Scheduler() {
     std::lock_guard lock(mutex_);
@@ -123,6 +134,7 @@ std::size_t Network::Step(std::int64_t nowMillis) { return Scheduler()->RunDue(n
 std::size_t Network::Pending() { return Scheduler()->Pending(); }
 
 void Network::Raise(const EventPlan& plan, const std::function<void()>& raise) {
+    if (plan.times > 1) Note("fault", std::nullopt, R"("kind":"duplicate_event")");
     for (int i = 0; i < plan.times; ++i) {
         if (plan.foreignThread && !AdScheduler::OnSdkThread()) {
             std::thread(raise).join();  // joined at once: the order of events stays deterministic
@@ -303,6 +315,14 @@ std::shared_ptr<BannerView> Network::FindBanner(std::uint64_t handle) {
     return it == banners_.end() ? nullptr : it->second.lock();
 }
 
+std::vector<std::shared_ptr<BannerView>> Network::Banners() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<BannerView>> out;
+    for (const auto& [handle, weak] : banners_)
+        if (auto banner = weak.lock()) out.push_back(std::move(banner));
+    return out;
+}
+
 void Network::SetRequestConfiguration(const RequestConfiguration& config) {
     std::lock_guard lock(mutex_);
     requestConfiguration_ = config;
@@ -333,6 +353,41 @@ std::optional<InitializationStatus> Network::Initialization() {
     return initialization_;
 }
 
+int Network::CountInitializeCall() {
+    std::lock_guard lock(mutex_);
+    return ++initializeCalls_;
+}
+
+void Network::CountSupply(AdFormat format, int dLoading, int dCached, const char* what) {
+    std::lock_guard lock(mutex_);
+    FormatSupply& s = supply_[format];
+    s.loading = std::max(0, s.loading + dLoading);
+    s.cached = std::max(0, s.cached + dCached);
+    NoteLocked(what, format, "\"loading\":" + std::to_string(s.loading) + ",\"cached\":" + std::to_string(s.cached));
+}
+
+FormatSupply Network::Supply(AdFormat format) {
+    std::lock_guard lock(mutex_);
+    const auto it = supply_.find(format);
+    return it == supply_.end() ? FormatSupply{} : it->second;
+}
+
+void Network::Note(const char* kind, std::optional<AdFormat> format, const std::string& fieldsJson) {
+    std::lock_guard lock(mutex_);
+    NoteLocked(kind, format, fieldsJson);
+}
+
+void Network::NoteLocked(const char* kind, std::optional<AdFormat> format, const std::string& fieldsJson) {
+    if (!ledger_.is_open()) return;
+    std::string line = "{\"pid\":" + std::to_string(::getpid()) + ",\"mono\":" + std::to_string(Now()) +
+                       ",\"k\":\"" + kind + "\"";
+    if (format) line += ",\"f\":\"" + std::string(AdFormatKey(*format)) + "\"";
+    if (!fieldsJson.empty()) line += "," + fieldsJson;
+    line += "}\n";
+    ledger_ << line;
+    ledger_.flush();  // read by the soak checker, also after a crash
+}
+
 }  // namespace detail
 
 // ---- Sandbox ----
@@ -344,10 +399,20 @@ AdProfile Sandbox::Profile() { return detail::Network::Get().Profile(); }
 std::shared_ptr<AdPresenter> Sandbox::Presenter() { return detail::Network::Get().Presenter(); }
 ScreenMetrics Sandbox::Screen() { return detail::Network::Get().Screen(); }
 void Sandbox::SetScreen(const ScreenMetrics& screen) { detail::Network::Get().SetScreen(screen); }
-std::size_t Sandbox::Step() { return Step(Clock::Get().UnixMillis()); }
+std::size_t Sandbox::Step() { return Step(Clock::Get().MonotonicMillis()); }
 std::size_t Sandbox::Step(std::int64_t nowMillis) { return detail::Network::Get().Step(nowMillis); }
 std::size_t Sandbox::PendingEvents() { return detail::Network::Get().Pending(); }
 std::optional<FullScreenAdInfo> Sandbox::ShowingFullScreenAd() { return detail::Network::Get().ShowingInfo(); }
+FormatSupply Sandbox::Supply(AdFormat format) { return detail::Network::Get().Supply(format); }
+void Sandbox::Annotate(const char* kind, const std::string& fieldsJson) {
+    detail::Network::Get().Note(kind, std::nullopt, fieldsJson);
+}
+
+int Sandbox::VisibleBanners() {
+    int visible = 0;
+    for (const auto& banner : detail::Network::Get().Banners()) visible += banner->IsVisible() ? 1 : 0;
+    return visible;
+}
 
 void Sandbox::OnFrame() {
     if (Mode() == DeliveryMode::Stepped) Step();
@@ -372,8 +437,33 @@ void MobileAds::Initialize(std::function<void(const InitializationStatus&)> onCo
     detail::Network& network = detail::Network::Get();
     std::int64_t after = 0;
     InitializationStatus status = network.DrawInitialization(after);
-    network.Post(after, [status = std::move(status), onComplete = std::move(onComplete)] {
-        detail::Network::Get().SetInitialization(status);
+    const int call = network.CountInitializeCall();
+    const std::optional<ValueRange> slow = call == 1 ? network.Profile().SlowFirstInit() : std::nullopt;
+    if (slow) {
+        // A slow start: this first report comes late, and with the network itself not ready.
+        after = network.DrawMillis(*slow);
+        InitializationStatus::AdapterStatusMap map = status.GetAdapterStatusMap();
+        for (auto& [className, adapter] : map) {
+            if (className != AdProfile::kMainAdapterClassName) continue;
+            adapter.state = AdapterState::NotReady;
+            adapter.description = "Initialization timed out.";
+        }
+        status = InitializationStatus(std::move(map));
+        network.Note("fault", std::nullopt, R"("kind":"slow_first_init")");
+    }
+    network.Post(after, [status = std::move(status), onComplete = std::move(onComplete), call, slow = slow.has_value()] {
+        detail::Network& net = detail::Network::Get();
+        const AdapterStatus* main = status.GetAdapterStatusForClassName(AdProfile::kMainAdapterClassName);
+        const bool ready = main != nullptr && main->state == AdapterState::Ready;
+        const std::optional<InitializationStatus> before = net.Initialization();
+        const AdapterStatus* mainBefore =
+            before ? before->GetAdapterStatusForClassName(AdProfile::kMainAdapterClassName) : nullptr;
+        if (!ready && mainBefore != nullptr && mainBefore->state == AdapterState::Ready)
+            net.Note("fault", std::nullopt, R"("kind":"late_not_ready")");
+        net.Note("init", std::nullopt,
+                 "\"call\":" + std::to_string(call) + ",\"main_ready\":" + (ready ? "true" : "false") +
+                     ",\"slow\":" + (slow ? "true" : "false"));
+        net.SetInitialization(status);
         spdlog::debug("[ads] initialisation complete, {} adapters", status.GetAdapterStatusMap().size());
         if (onComplete) onComplete(status);
     });

@@ -3,6 +3,7 @@
 // Internal to platform/ads: the shared state of the sandbox network behind the public classes.
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -101,6 +102,7 @@ public:
     void RegisterBanner(std::uint64_t handle, const std::shared_ptr<BannerView>& banner);
     void UnregisterBanner(std::uint64_t handle);
     std::shared_ptr<BannerView> FindBanner(std::uint64_t handle);
+    std::vector<std::shared_ptr<BannerView>> Banners();
 
     void SetRequestConfiguration(const RequestConfiguration& config);
     RequestConfiguration GetRequestConfiguration();
@@ -108,8 +110,18 @@ public:
     bool PauseOnBackground();
     void SetInitialization(const InitializationStatus& status);
     std::optional<InitializationStatus> Initialization();
+    // Number of this initialisation call in the process (1 for the first).
+    int CountInitializeCall();
+
+    // Supply counts: an ad of `format` starts or stops loading (dLoading) or being cached
+    // (dCached); `what` names the step in the ledger ("load", "answer", "show", "release").
+    void CountSupply(AdFormat format, int dLoading, int dCached, const char* what);
+    FormatSupply Supply(AdFormat format);
+    // Appends {"pid","mono","k":kind,"f":format key (when given), ...fields} to the ledger.
+    void Note(const char* kind, std::optional<AdFormat> format, const std::string& fieldsJson = {});
 
 private:
+    void NoteLocked(const char* kind, std::optional<AdFormat> format, const std::string& fieldsJson);
     Network();
     std::shared_ptr<AdScheduler> Scheduler();
     void EnsureStarted();
@@ -130,6 +142,9 @@ private:
     RequestConfiguration requestConfiguration_;
     bool pauseOnBackground_ = false;
     std::optional<InitializationStatus> initialization_;
+    int initializeCalls_ = 0;
+    std::map<AdFormat, FormatSupply> supply_;
+    std::ofstream ledger_;
 };
 
 }  // namespace detail

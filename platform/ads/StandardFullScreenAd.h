@@ -34,7 +34,10 @@ protected:
     void RaiseFailedToLoad(const AdError& error) override { OnAdFailedToLoad.Raise(error); }
     void RaiseOpened() override { OnAdOpening.Raise(); }
     void RaiseImpression() override { OnAdDidRecordImpression.Raise(); }
-    void RaisePaid(const AdValueEventArgs& value) override { OnPaidEvent.Raise(value); }
+    bool RaisePaid(const AdValueEventArgs& value) override {
+        OnPaidEvent.Raise(value);
+        return !OnPaidEvent.Empty();
+    }
     void RaiseClicked() override { OnAdLeavingApplication.Raise(); }
     void RaiseReward(const Reward&) override {}
     void RaiseFailedToShow(const AdError& error) override { OnAdFailedToShow.Raise(error); }

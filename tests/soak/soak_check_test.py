@@ -29,6 +29,15 @@ def chaos(kind, before, after):
             "params": {"kind": kind, "before": before, "after": after, "online": 1}}
 
 
+def ledger(mono, kind, **fields):
+    return dict({"mono": mono, "k": kind}, **fields)
+
+
+def config_event(ts, cap, interval, log_ctrl="null"):
+    return {"ts": ts, "time": "", "event": "soak_chaos",
+            "params": {"kind": "config", "first": 0, "exe": 1, "cap": cap, "interval": interval, "log_ctrl": log_ctrl}}
+
+
 SHIPPED = {"ad_count_ctrl": {"exe": 1, "full_ad_count": 3, "full_ad_interval": 30000},
            "log_ctrl": {"ad_position": 1}}
 
@@ -55,6 +64,18 @@ class Run:
         self.served = {"ad_count_ctrl": "{exe=1}{full_ad_count=3}{full_ad_interval=30000}",
                        "log_ctrl": "{ad_position=1}"}
         self.raw_tail = b""
+        # The sandbox's ledger: ready, every format on, loads answered, one paid showing.
+        self.ledger = [ledger(0, "init", main_ready=True),
+                       ledger(10, "config", enabled={f: True for f in soak_check.FULL_SCREEN_FORMATS})]
+        self.ledger += [ledger(20, "load", f=f, loading=1, cached=0) for f in soak_check.FULL_SCREEN_FORMATS]
+        self.ledger += [ledger(500, "answer", f=f, loading=0, cached=1) for f in soak_check.FULL_SCREEN_FORMATS]
+        self.ledger += [ledger(1000, "show", f="interstitial", loading=0, cached=0),
+                        ledger(1001, "paid", f="interstitial", first=True),
+                        ledger(1001, "paid", f="interstitial", first=False),
+                        ledger(1002, "load", f="interstitial", loading=1, cached=0),
+                        ledger(6000, "close", f="interstitial"), ledger(90000, "end")]
+        # Written after the other events; the one paid showing of the ledger.
+        self.paid_events = [{"ts": T0 + 1001, "time": "", "event": "ADSDK_广告价值", "params": {}}]
 
     def write(self):
         (self.out / "params").write_text("".join(f"{k}={v}\n" for k, v in self.params.items()))
@@ -63,8 +84,11 @@ class Run:
         (self.out / "data" / "prefs.json").write_text(json.dumps(self.prefs))
         (self.out / "shipped.json").write_text(json.dumps(self.shipped))
         (self.out / "served.json").write_text(json.dumps(self.served))
-        lines = b"".join(json.dumps(e, ensure_ascii=False).encode() + b"\n" for e in self.events)
+        lines = b"".join(json.dumps(e, ensure_ascii=False).encode() + b"\n" for e in self.events + self.paid_events)
         (self.out / "data" / "analytics" / "events.jsonl").write_bytes(lines + self.raw_tail)
+        (self.out / "data" / "soak").mkdir(exist_ok=True)
+        (self.out / "data" / "soak" / "sandbox.jsonl").write_text(
+            "".join(json.dumps(dict(line, pid=1)) + "\n" for line in self.ledger))
 
     def failures(self):
         self.write()
@@ -192,6 +216,11 @@ class CheckerTest(unittest.TestCase):
         self.run.events = [chaos("start", T0, T0)] + first + [jump_away, jump_back, impression(T0 + 400000)]
         self.assertEqual(self.run.failures(), [])
 
+    def test_cap_counts_again_after_the_app_saw_a_new_stored_day(self):
+        shows = [impression(T0 + i * 60000) for i in range(6)]
+        self.run.events = [chaos("start", T0, T0)] + shows[:3] + [chaos("day_reset", T0 + 170000, T0 + 170000)] + shows[3:]
+        self.assertEqual(self.run.failures(), [])
+
     def test_configurations_that_disagree(self):
         self.run.served = {"ad_count_ctrl": "{exe=1}{full_ad_count=9}{full_ad_interval=30000}",
                            "log_ctrl": "{ad_position=1}"}
@@ -208,6 +237,54 @@ class CheckerTest(unittest.TestCase):
     def test_no_callbacks_at_all(self):
         self.run.log[6] = "callbacks: handed_in=0 answered=0 answered_twice=0 dropped=0 waiting=0"
         self.assertBroken("callbacks", "no game callback")
+
+    def test_dead_supply(self):
+        # The rewarded format answers empty at 500 ms and is never asked again.
+        self.run.ledger = [l if not (l["k"] == "answer" and l["f"] == "rewarded") else dict(l, cached=0)
+                           for l in self.run.ledger]
+        self.assertBroken("supply", "rewarded was switched on with nothing loaded or loading")
+
+    def test_supply_time_pauses_offline_and_for_a_switched_off_format(self):
+        starved = [l if not (l["k"] == "answer" and l["f"] == "rewarded") else dict(l, cached=0)
+                   for l in self.run.ledger]
+        for pause in ([ledger(600, "network", online=False), ledger(80000, "network", online=True)],
+                      [ledger(600, "config", enabled={"interstitial": True})]):
+            with self.subTest(pause=pause[0]["k"]):
+                self.run.ledger = starved[:-1] + pause + starved[-1:]
+                self.run.ledger.sort(key=lambda l: l["mono"])
+                self.assertEqual([f for f in self.run.failures() if f.startswith("supply")], [])
+
+    def test_revenue_against_the_ledger(self):
+        self.run.paid_events.append({"ts": T0 + 1002, "time": "", "event": "ADSDK_广告价值", "params": {}})
+        self.assertBroken("revenue", "2 paid-value events in analytics against 1 paid showings")
+
+    def test_callback_waiting_without_an_advert(self):
+        self.run.log.append("waits: longest_callback_wait_without_ad_s=130.0")
+        self.assertBroken("wait", "waited 130 s")
+
+    def test_panel_callback_dropped(self):
+        self.run.log.append("panel_callbacks: handed_in=3 answered=2 dropped=1 waiting=0")
+        self.assertBroken("callbacks", "MainAdsController dropped 1")
+
+    def test_pacing_of_the_configuration_in_force(self):
+        # Cap 5 at first, then lowered to 2 after two shows: the third breaks it; a longer interval
+        # set later applies to the shows after it.
+        shows = [impression(T0 + i * 60000) for i in range(3)]
+        self.run.events = [chaos("start", T0, T0), config_event(T0, 5, 30000)] + shows[:2] + \
+                          [config_event(T0 + 70000, 2, 30000), shows[2]]
+        self.assertBroken("interstitial", "the cap is 2")
+        self.run.events = [chaos("start", T0, T0), config_event(T0, 9, 30000), shows[0],
+                           config_event(T0 + 1000, 9, 90000), shows[1]]
+        self.assertBroken("interstitial", "the interval is 90000")
+
+    def test_report_switch_of_the_configuration_in_force(self):
+        chance = {"ts": T0 + 2000, "time": "", "event": "ADSDK_广告机会数", "params": {"机会数": ""}}
+        # A null log_ctrl reads as the defaults, which switch the chance events off.
+        self.run.events = self.run.events[:1] + [config_event(T0 + 10, 9, 30000, "null")] + \
+                          self.run.events[1:] + [chance]
+        self.assertBroken("filter", "ad_total_chance is 0")
+        self.run.events[1] = config_event(T0 + 10, 9, 30000, json.dumps({"ad_total_chance": 1}))
+        self.assertEqual([f for f in self.run.failures() if f.startswith("filter")], [])
 
     def test_make_config_copies_pacing_and_log_switches(self):
         shipped = Path(self.tmp.name) / "shipped_in.json"

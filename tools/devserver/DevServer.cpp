@@ -39,6 +39,7 @@ DevServer::DevServer(DevServerOptions options)
     std::error_code ec;
     canonicalRoot_ = fs::weakly_canonical(options_.root, ec);
     if (options_.configFile.empty()) options_.configFile = options_.root / "config.json";
+    if (options_.churnSeed) churn_ = std::make_unique<ConfigChurn>(*options_.churnSeed);
 }
 
 bool DevServer::Start(std::uint16_t port, std::string* error) {
@@ -108,6 +109,13 @@ HttpResponse DevServer::Handle(const HttpRequest& request) const {
         }
         std::string body;
         if (!ReadFile(options_.configFile, body)) return Text(404, "no configuration file " + options_.configFile.string() + "\n");
+        if (churn_) {
+            try {
+                body = churn_->Next(body);
+            } catch (const std::exception& e) {
+                return Text(500, std::string("cannot change the configuration: ") + e.what() + "\n");
+            }
+        }
         const std::string base = baseUrl();
         for (std::size_t at = body.find("{base}"); at != std::string::npos; at = body.find("{base}", at + base.size())) {
             body.replace(at, 6, base);

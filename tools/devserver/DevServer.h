@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "tools/devserver/ConfigChurn.h"
 #include "tools/devserver/HttpServer.h"
 
 namespace devserver {
@@ -11,7 +15,8 @@ namespace devserver {
 // What the development backend answers, by path:
 //   /config?method=get_config&app_id=..  the file `configFile` (server form of the ad
 //                                         configuration); "{base}" in it becomes this server's
-//                                         own address, so picture links point back here
+//                                         own address, so picture links point back here; with
+//                                         `churnSeed`, every answer changed (ConfigChurn.h)
 //   /country                              {"status":"success","countryCode":COUNTRY,...}
 //   /remote_config                        ROOT/remote_config.json (key/value pairs)
 //   anything else                         the file ROOT/path, if it stays inside ROOT
@@ -23,6 +28,8 @@ struct DevServerOptions {
     // Non-empty: one line per answered request is appended here, "METHOD TARGET STATUS", the
     // target as sent with control bytes written as \xNN (so a line is always one request).
     std::filesystem::path requestLog{};
+    // Set: configuration churn for soak runs, drawn from this seed.
+    std::optional<std::uint64_t> churnSeed{};
 };
 
 class DevServer {
@@ -48,6 +55,7 @@ private:
     DevServerOptions options_;
     std::mutex logMutex_;  // the connection threads append to options_.requestLog one at a time
     std::filesystem::path canonicalRoot_;
+    std::unique_ptr<ConfigChurn> churn_;
     HttpServer server_;
 };
 

@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
     cli.add_option("--country", options.country, "Country code answered to /country");
     cli.add_option("--port-file", portFile, "Write the bound port to this file");
     cli.add_option("--request-log", options.requestLog, "Append one line per request (METHOD TARGET STATUS) to this file");
+    cli.add_option_function<std::uint64_t>(
+        "--churn", [&options](std::uint64_t seed) { options.churnSeed = seed; },
+        "Soak: answer every configuration request with a higher version and changed ad unit lists, "
+        "switches, caps and intervals, drawn from this seed");
     CLI11_PARSE(cli, argc, argv);
 
     devserver::DevServer server(options);

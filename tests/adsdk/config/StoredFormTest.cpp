@@ -124,6 +124,16 @@ TEST(StoredForm, NullSectionIsMissingAndAcceptedIntegralFloat) {
     EXPECT_EQ(r.config->mAdCtrl->adSilent, 30);
 }
 
+TEST(StoredForm, NullReportSwitchesReadAsTheDefaults) {
+    // Without a switch block the helper filters nothing; a null one must not send every category.
+    const StoredFormResult r = AdConfigSerializer::Read(R"({"log_ctrl":null})");
+    ASSERT_TRUE(r.ok());
+    ASSERT_TRUE(r.config->mLogCtrl);
+    EXPECT_TRUE(r.config->mLogCtrl->Equals(AdConfig::LogCtrl{}));
+    EXPECT_EQ(r.config->mLogCtrl->adTotalChance, 0);
+    EXPECT_EQ(r.config->mLogCtrl->adPosition, 1);
+}
+
 TEST(StoredForm, WriteFileReplacesAtomically) {
     const auto dir = std::filesystem::temp_directory_path() / ("adconfig-" + std::to_string(::getpid()));
     const auto path = dir / "VelomarkAds" / "Data" / "android_config.json";

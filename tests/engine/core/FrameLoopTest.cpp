@@ -145,6 +145,31 @@ TEST_F(EngineTest, VirtualClockAdvancesWithTheLoop) {
     Clock::Get().UseSystem();
 }
 
+// The monotonic reading follows elapsed time only: moving the wall time by hand, back or forward,
+// leaves it where it is; a backward Set or Advance does not take it back.
+TEST_F(EngineTest, MonotonicReadingIgnoresWallClockChanges) {
+    using std::chrono::hours;
+    using std::chrono::milliseconds;
+    Clock& clock = Clock::Get();
+    clock.UseVirtual(Clock::TimePoint{std::chrono::seconds{1'700'000'000}});
+    const std::int64_t mono0 = clock.MonotonicMillis();
+    for (int i = 0; i < 10; ++i) Engine::Tick(0.1);
+    EXPECT_EQ(clock.MonotonicMillis() - mono0, 1000);
+    clock.SetWallClock(clock.Now() - hours(5));
+    clock.SetWallClock(clock.Now() + hours(2));
+    EXPECT_EQ(clock.MonotonicMillis() - mono0, 1000);
+    EXPECT_EQ(clock.UnixMillis(), 1'700'000'000'000LL + 1000 - 3 * 3'600'000);
+    clock.Advance(milliseconds(-60'000));
+    clock.Set(clock.Now() - hours(1));
+    EXPECT_EQ(clock.MonotonicMillis() - mono0, 1000);
+    clock.Advance(milliseconds(500));
+    clock.Set(clock.Now() + milliseconds(250));
+    EXPECT_EQ(clock.MonotonicMillis() - mono0, 1750);
+    clock.UseSystem();
+    const std::int64_t steady = clock.MonotonicMillis();
+    EXPECT_GE(clock.MonotonicMillis(), steady);
+}
+
 TEST_F(EngineTest, TriggerMessagesReachEveryBehaviourOfAnActiveObject) {
     struct Trig : Behaviour {
         void OnTriggerEnter(Collider* other) override { EngineTest::Record(other ? "enter other" : "enter"); }

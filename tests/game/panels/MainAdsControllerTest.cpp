@@ -79,4 +79,36 @@ TEST_F(MainAdsControllerTest, ImmediateSecondaryAnswerIsNotRepeatedByALateMainAn
     EXPECT_EQ(secondaryCalls, 1);
 }
 
+// A second request while one waits: the first hears false at once, the second hears its own
+// answer, and the ad layer's late answer to the first reaches nobody (but a shown advert still
+// pays the debt).
+TEST_F(MainAdsControllerTest, SecondRequestAnswersTheWaitingOneWithFalse) {
+    MainAdsController* c = MainAdsController::Get();
+    const MainAdsController::Ledger before = MainAdsController::ledger();  // process-wide
+    std::vector<std::string> heard;
+    c->ShowFullAd("主_游戏结束", [&](bool r) { heard.push_back(std::string("first ") + (r ? "true" : "false")); });
+    ASSERT_TRUE(ads.pendingFull);
+    auto firstAnswer = std::move(ads.pendingFull);
+    ads.pendingFull = nullptr;
+    c->ShowFullAd("主_放弃复活", [&](bool r) { heard.push_back(std::string("second ") + (r ? "true" : "false")); });
+    EXPECT_EQ(heard, std::vector<std::string>{"first false"});
+    EXPECT_FALSE(c->needFillingFull);  // being superseded is no failure to show
+    firstAnswer(true);
+    EXPECT_EQ(heard, std::vector<std::string>{"first false"});
+    ASSERT_TRUE(ads.pendingFull);
+    ads.pendingFull(false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"first false", "second false"}));
+    EXPECT_TRUE(c->needFillingFull);
+    EXPECT_EQ(MainAdsController::ledger().handedIn - before.handedIn, 2);
+    EXPECT_EQ(MainAdsController::ledger().answered - before.answered, 2);
+    EXPECT_EQ(MainAdsController::ledger().dropped, before.dropped);
+
+    // A secondary point without a debt supersedes as well.
+    heard.clear();
+    c->needFillingFull = false;
+    c->ShowFullAd("主_游戏结束", [&](bool r) { heard.push_back(std::string("main ") + (r ? "true" : "false")); });
+    c->ShowFullAd("次_游戏SwipeToStart", [&](bool r) { heard.push_back(std::string("secondary ") + (r ? "true" : "false")); });
+    EXPECT_EQ(heard, (std::vector<std::string>{"main false", "secondary false"}));
+}
+
 }  // namespace

@@ -41,4 +41,29 @@ TEST_F(SystemPanelsTest, PanelsStartClosedSurviveSceneLoadsAndLogNothingUntilOpe
     EXPECT_EQ(game->QuitPanelGo, panels.quit->gameObject());
 }
 
+// The panels canvas survives scene loads, so a game scene built again in the same process (back
+// from the ad test screen) must reuse it: one canvas, its panels handed to the new controller.
+TEST_F(SystemPanelsTest, SecondGameSceneReusesThePanelsCanvas) {
+    SceneManager::RegisterScene(90, "OtherScene", [](Scene&) {});
+    SceneManager::RegisterScene(91, "GameAgain", [](Scene&) {
+        auto* again = GameObject::Create("GameController")->AddComponent<GameController>();
+        BuildGamePanels(again);
+    });
+    for (int trip = 0; trip < 2; ++trip) {
+        SceneManager::LoadScene("OtherScene");
+        Frames(1);
+        SceneManager::LoadScene("GameAgain");
+        Frames(2);
+    }
+    int canvases = 0;
+    GameObject::ForEachActive([&](GameObject* go) {
+        if (go->name() == kPanelsCanvasName) ++canvases;
+        return true;
+    });
+    EXPECT_EQ(canvases, 1);
+    ASSERT_NE(GameController::instance, nullptr);
+    EXPECT_EQ(GameController::instance->rewardVideoPanelGo, panels.rewardVideo->gameObject());
+    EXPECT_EQ(GameController::instance->QuitPanelGo, panels.quit->gameObject());
+}
+
 }  // namespace

@@ -96,17 +96,39 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"loaded", "opened", "impression", "paid", "reward:coins", "closed"}}),
     [](const auto& p) { return std::string(AdFormatKey(p.param.format)); });
 
-TEST_F(FullScreenAdTest, LatencyIsMeasuredOnTheWallClock) {
+TEST_F(FullScreenAdTest, LatencyIsMeasuredOnTheMonotonicClock) {
     Start(CertainProfile(R"("latency_ms": 500)"));
     auto ad = InterstitialAd::Create("i");
     log_.Record(*ad);
-    const std::int64_t t0 = Clock::Get().UnixMillis();
+    const std::int64_t t0 = Clock::Get().MonotonicMillis();
     ad->LoadAd(AdRequest());
     Sandbox::Step(t0 + 499);
     EXPECT_TRUE(log_.Events().empty());
     EXPECT_EQ(ad->GetState(), FullScreenAd::State::Loading);
     Sandbox::Step(t0 + 500);
     EXPECT_EQ(log_.Events(), Events{"loaded"});
+}
+
+// The device clock set back by hours (or forward) while a load and a showing are under way
+// neither delays nor hurries them: the sandbox times its events on the monotonic clock.
+TEST_F(FullScreenAdTest, DeviceClockMovedByHoursChangesNoTiming) {
+    Start(CertainProfile(R"("latency_ms": 500)"));  // closed 5 s + 300 ms after the show
+    auto ad = InterstitialAd::Create("i");
+    log_.Record(*ad);
+    ad->LoadAd(AdRequest());
+    Clock& clock = Clock::Get();
+    clock.SetWallClock(clock.Now() - std::chrono::hours(3));
+    RunFor(500);
+    EXPECT_EQ(log_.Events(), Events{"loaded"});
+    ad->Show();
+    clock.SetWallClock(clock.Now() + std::chrono::hours(5));
+    Sandbox::OnFrame();
+    EXPECT_EQ(ad->GetState(), FullScreenAd::State::Showing);
+    clock.SetWallClock(clock.Now() - std::chrono::hours(7));
+    RunFor(5250);
+    EXPECT_EQ(ad->GetState(), FullScreenAd::State::Showing);
+    RunFor(50);
+    EXPECT_EQ(ad->GetState(), FullScreenAd::State::Shown);
 }
 
 // Loads n interstitials and reports which filled, in request order.
@@ -116,7 +138,7 @@ std::vector<bool> FillPattern(int n) {
         ads.push_back(InterstitialAd::Create("i"));
         ads.back()->LoadAd(AdRequest());
     }
-    Sandbox::Step(Clock::Get().UnixMillis() + 1000);
+    Sandbox::Step(Clock::Get().MonotonicMillis() + 1000);
     std::vector<bool> filled;
     for (const auto& ad : ads) {
         EXPECT_NE(ad->GetState(), FullScreenAd::State::Loading);
