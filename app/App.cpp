@@ -152,7 +152,7 @@ int RunApp(const AppOptions& options) {
     // A screenshot needs the renderer: headless runs draw through SDL's offscreen driver.
     bool offscreen = headless && !options.screenshot.empty();
     if (offscreen) headless = false;
-    WireBackends(options, headless);
+    WireBackends(options, headless, offscreen);
     // The start-up scene (build index 0) starts the ad layer and hands over to the game.
     SceneManager::LoadScene(firstScene);
     std::fflush(stdout);
@@ -179,6 +179,7 @@ int RunApp(const AppOptions& options) {
         run.height = options.windowHeight;
         run.screenshotPath = options.screenshot;
         run.offscreen = offscreen;
+        if (offscreen) run.fixedDeltaTime = 1.0 / 60.0;  // the same picture on every machine
         run.stop = &g_stop;
         WindowedRunner::Result result = WindowedRunner::Run(run);
         frames = result.frames;

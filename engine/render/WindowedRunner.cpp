@@ -69,7 +69,7 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
     std::unique_ptr<GlContext> context = GlContext::Create(co, &result.error);
     if (!context) return result;
     GlRenderer::Options ro;
-    ro.msaaSamples = context->isOffscreen() ? 0 : options.msaaSamples;
+    ro.msaaSamples = options.msaaSamples;  // the same in the window and offscreen: screenshots show what a player sees
     std::unique_ptr<GlRenderer> renderer = GlRenderer::Create(*context, ro, &result.error);
     if (!renderer) return result;
     std::fprintf(stderr, "renderer: %s%s\n", context->description().c_str(), context->isOffscreen() ? " (offscreen)" : "");
@@ -115,7 +115,11 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
             }
         }
         Uint64 now = SDL_GetPerformanceCounter();
-        double dt = paced ? pacer.BeginFrame(static_cast<double>(now) / freq) : static_cast<double>(now - last) / freq;
+        double dt = static_cast<double>(now - last) / freq;
+        if (options.fixedDeltaTime > 0.0)
+            dt = options.fixedDeltaTime;
+        else if (paced)
+            dt = pacer.BeginFrame(static_cast<double>(now) / freq);
         last = now;
         const bool goOn = Engine::Tick(dt);
         Time::SetFrameCpuTime(static_cast<float>(ThreadCpuSeconds() - cpuAtStart));

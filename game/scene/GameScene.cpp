@@ -174,8 +174,10 @@ void Build(Scene& /*scene*/, GameContent& content) {
     cameraController->aspectSetuper = aspect;
 
     GameObject* lightGo = GameObject::Create("Directional Light");
-    lightGo->transform()->SetEulerAngles({50.0f, -30.0f, 0.0f});
-    lightGo->AddComponent<Light>();
+    // Low enough for shadows a player reads beside each item (up and to the left on screen);
+    // straight-on ground gets the preset's colour as written.
+    lightGo->transform()->SetEulerAngles({40.0f, -40.0f, 0.0f});
+    lightGo->AddComponent<Light>()->intensity = 1.0f;
 
     // ---- hole: trigger volume around the opening ----
     GameObject* holeGo = GameObject::Create("Hole");
@@ -217,7 +219,10 @@ void Build(Scene& /*scene*/, GameContent& content) {
     GameObject* seaGo = GameObject::Create("BackSea", groundRoot);
     seaGo->transform()->SetPosition(content.sea.position);
     auto* seaFilter = seaGo->AddComponent<MeshFilter>();
-    seaGo->AddComponent<MeshRenderer>(a.backSea);
+    // The sea lies far below and beyond the shadowed area: shadows there would end at its edge.
+    auto* seaRenderer = seaGo->AddComponent<MeshRenderer>(a.backSea);
+    seaRenderer->castShadows = false;
+    seaRenderer->receiveShadows = false;
     auto* generator = groundRoot->AddComponent<GroundGenerator>();
     generator->firstGroundMeshFilter = firstFilter;
     generator->firstGroundMeshCollider = firstCollider;

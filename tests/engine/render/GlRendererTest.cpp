@@ -136,8 +136,9 @@ TEST_F(GlRendererTest, InstancedItemsAreOneDrawCall) {
     renderer_->EndFrame();
     EXPECT_EQ(renderer_->stats().drawCalls, 1);
     Image img = renderer_->ReadPixels();
-    // Left, centre and right squares are all there (each instance got its own matrix).
-    for (int x : {32 - 15, 32, 32 + 15}) EXPECT_EQ(Pixel(img, x, 32)[1], 255) << x;
+    // Left, centre and right squares are all there (each instance got its own matrix); sampled
+    // inside each, away from the multisampled edges.
+    for (int x : {32 - 16, 32, 32 + 16}) EXPECT_EQ(Pixel(img, x, 32)[1], 255) << x;
     EXPECT_EQ(Pixel(img, 32 - 8, 32)[1], 0);
 }
 
