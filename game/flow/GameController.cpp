@@ -13,6 +13,7 @@
 #include "game/flow/LevelController.h"
 #include "game/ground/GroundGenerator.h"
 #include "game/input/TouchController.h"
+#include "game/ui/ScreenFlash.h"
 #include "game/ui/UIController.h"
 
 GameController* GameController::instance = nullptr;
@@ -150,6 +151,7 @@ void GameController::OnObstacleAbsorbed() {
     g->levelState = LevelState::GameNotActive;
     TouchController::Deactivate();
     CameraController::ShakeCamera();
+    ScreenFlash::Play();
     Kit::Delays().Schedule(
         1.0f,
         [g] {

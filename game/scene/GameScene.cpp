@@ -23,6 +23,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleBurst.h"
 #include "game/camera/CameraAspectSetuper.h"
 #include "game/camera/CameraController.h"
 #include "game/camera/CameraShake.h"
@@ -34,6 +35,7 @@
 #include "game/ground/HoleWallMesh.h"
 #include "game/hole/HoleBehabiour.h"
 #include "game/hole/LevelItemBehaviour.h"
+#include "game/hole/SwallowFeedback.h"
 #include "game/input/TouchController.h"
 #include "game/levels/ContentLoader.h"
 #include "game/levels/LevelLayout.h"
@@ -198,6 +200,8 @@ void Build(Scene& /*scene*/, GameContent& content) {
     hole->absorbForce = content.hole.absorbForce;
     hole->sqrHoleRadius = content.hole.sqrHoleRadius;
     hole->aroundHoleMeshObject = aroundHole;
+    GameObject* burstGo = GameObject::Create("SwallowBurst");  // at the origin: its shards are in world space
+    holeGo->AddComponent<SwallowFeedback>()->burst = burstGo->AddComponent<ParticleBurst>();
 
     // ---- ground: both playgrounds, the strip and the back sea ----
     GameObject* groundRoot = GameObject::Create("Ground");
