@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "engine/render/FramePacer.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/GlRenderer.h"
+#include "engine/render/Font.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 
@@ -55,6 +57,25 @@ void SetPaused(bool paused) {
     Engine::SetApplicationFocused(!paused);
     Engine::SetApplicationPaused(paused);
 }
+
+void ToggleFullscreen(SDL_Window* window) {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// Over the frozen game while the window is away: dimmed, with what to do.
+void DrawPausedOverlay(Renderer& r) {
+    const float w = static_cast<float>(r.width()), h = static_cast<float>(r.height());
+    r.DrawRect({0, 0, w, h}, Color{0.05f, 0.06f, 0.14f, 0.55f});
+    const float big = std::max(32.0f, h * 0.06f), small = std::max(16.0f, h * 0.024f);
+    auto centred = [&r](std::string_view text, float y, float size, Color c) {
+        Font* font = r.defaultFont();
+        const float width = font ? font->MeasureText(text, size) : 0.0f;
+        r.DrawText(text, {(static_cast<float>(r.width()) - width) * 0.5f, y}, size, c);
+    };
+    centred("PAUSED", h * 0.52f, big, Color::white());
+    centred("Click the window to play on", h * 0.52f - big * 0.9f, small, Color{1, 1, 1, 0.85f});
+}
 }  // namespace
 
 WindowedRunner::Result WindowedRunner::Run(const Options& options) {
@@ -89,6 +110,7 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
     const bool paced = !context->isOffscreen();
     FramePacer pacer;
     result.reason = StopReason::Quit;
+    int pausedOverlay = 0;
     for (;;) {
         const double cpuAtStart = ThreadCpuSeconds();
         if (options.stop && options.stop->load()) {
@@ -110,9 +132,24 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
                     case SDL_WINDOWEVENT_CLOSE: Engine::Quit(); break;
                     default: break;
                 }
+            } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) {
+                if (!e.key.repeat) ToggleFullscreen(context->window());
             } else {
                 sdlInput.ProcessEvent(e);
             }
+        }
+        if (Engine::applicationPaused()) {
+            // The game stands still (as on a phone in the background) and says so; the loop
+            // waits for the window to come back instead of spinning.
+            if (pausedOverlay == 0) pausedOverlay = renderSystem->AddOverlay(DrawPausedOverlay, 1 << 20);
+            renderSystem->RenderNow();
+            SDL_WaitEventTimeout(nullptr, 250);
+            last = SDL_GetPerformanceCounter();  // the time away is not a frame
+            continue;
+        }
+        if (pausedOverlay != 0) {
+            renderSystem->RemoveOverlay(pausedOverlay);
+            pausedOverlay = 0;
         }
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = static_cast<double>(now - last) / freq;

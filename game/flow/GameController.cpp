@@ -103,10 +103,16 @@ void GameController::ReloadGame() {
     BeginAttempt(true);
 }
 
+GameController::SessionCounts& GameController::Session() {
+    static SessionCounts counts;
+    return counts;
+}
+
 void GameController::OnTapPerformed() {
     GameController* g = instance;
     if (!g || !g->waitingForTap) return;
     g->waitingForTap = false;
+    ++Session().playsStarted;
     TouchController::Activate();
     UIController::HideMenu();
 }
@@ -114,6 +120,7 @@ void GameController::OnTapPerformed() {
 void GameController::OnItemAbsorbed() {
     GameController* g = instance;
     if (!g) return;
+    ++Session().itemsAbsorbed;
     float now = g->Now();
     if (KitSettings::VibrationEnabled().Get() && g->vibrationSettings.shortVibration != 0 &&
         now >= g->vibrationTime + g->vibrationSettings.vibrationCooldown) {
@@ -144,6 +151,7 @@ void GameController::OnObstacleAbsorbed() {
     GameController* g = instance;
     if (!g) return;
     if (g->levelState != LevelState::First && g->levelState != LevelState::Second) return;
+    ++Session().obstaclesAbsorbed;
     if (KitSettings::VibrationEnabled().Get() && g->vibrationSettings.longVibration != 0) {
         Kit::Vibration().Vibrate(g->vibrationSettings.longVibration);
     }
