@@ -759,23 +759,13 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
     };
     drawBatches(false);
 
-    // Sky: background at the bottom, lifted toward white at the top.
-    if (view.skyGradient) {
+    // Sky: background at the bottom, lifted toward white at the top (a plain background still
+    // takes the vignette).
+    if (view.skyGradient || vignette > 0.0f) {
         glDepthMask(GL_FALSE);
         glUseProgram(d.sky.id);
-        Color top = ToLinear(Color::Lerp(view.background, Color::white(), 0.45f));
+        Color top = view.skyGradient ? ToLinear(Color::Lerp(view.background, Color::white(), 0.45f)) : bg;
         glUniform3f(d.sky.Loc("uTop"), top.r, top.g, top.b);
-        glUniform3f(d.sky.Loc("uBottom"), bg.r, bg.g, bg.b);
-        glUniform3f(d.sky.Loc("uVignette"), vignette, invW, invH);
-        glBindVertexArray(d.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++calls;
-        glUseProgram(d.scene.id);
-    } else if (vignette > 0.0f) {
-        // The plain background still darkens toward the corners.
-        glDepthMask(GL_FALSE);
-        glUseProgram(d.sky.id);
-        glUniform3f(d.sky.Loc("uTop"), bg.r, bg.g, bg.b);
         glUniform3f(d.sky.Loc("uBottom"), bg.r, bg.g, bg.b);
         glUniform3f(d.sky.Loc("uVignette"), vignette, invW, invH);
         glBindVertexArray(d.emptyVao);

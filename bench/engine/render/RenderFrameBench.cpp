@@ -162,7 +162,7 @@ void BM_RenderGameFrame(benchmark::State& state) {
     light.shadowCenter = {2.75f, 0, 5.25f};  // where the camera looks
     light.shadowRadius = 9.0f;
     float t = 0;
-    for (auto _ : state) {
+    auto frame = [&] {
         t += 1.0f / 60;
         for (std::size_t i = 0; i < rest.size(); ++i)
             sea->vertices[i] = {rest[i].x + 0.3f * std::sin(rest[i].z * 0.7f + t), rest[i].y + 0.25f * std::sin(rest[i].x * 0.9f + rest[i].z * 0.4f + 2 * t), rest[i].z};
@@ -184,7 +184,11 @@ void BM_RenderGameFrame(benchmark::State& state) {
         gl->EndFrame();
         // Finish the GPU work inside the timed region (the software rasteriser is asynchronous).
         benchmark::DoNotOptimize(gl->ReadPixels().width());
-    }
+    };
+    // The software rasteriser compiles its shader variants on first use, and every run of this
+    // function has a new context: a few frames first, so the timed ones are the steady state.
+    for (int i = 0; i < 5; ++i) frame();
+    for (auto _ : state) frame();
     state.counters["draw_calls"] = gl->stats().drawCalls;
     state.counters["triangles"] = static_cast<double>(gl->stats().triangles);
     if (const char* shot = std::getenv("SINKHOLE_BENCH_SCREENSHOT")) {
