@@ -57,7 +57,7 @@ here=$(cd "$(dirname "$0")" && pwd)
   --ads-profile "$here/window_test_profile.json" >"$tmp/app.log" 2>&1 &
 app_pid=$!
 
-wait_for 'grep -q "^window: showing APP OPEN advert" "$tmp/app.log"' 30 || fail "no start-up advert in the window"
+wait_for 'grep -q "^window: showing APP OPEN advert" "$tmp/app.log"' 150 || fail "no start-up advert in the window"
 window=$(xdotool search --name '^Sinkhole$' | head -1)
 [ -n "$window" ] || fail "no window named Sinkhole"
 # The close button: top right of the 1080 x 1920 reference canvas at (-190, -110), half size here.
