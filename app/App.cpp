@@ -187,7 +187,7 @@ int RunApp(const AppOptions& options) {
         run.screenshotPath = options.screenshot;
         run.offscreen = offscreen;
         run.msaaSamples = std::max(0, GraphicsSettings::Multisampling().Get());
-        if (offscreen) run.fixedDeltaTime = 1.0 / 60.0;  // the same picture on every machine
+        if (offscreen) run.fixedDeltaTime = 1.0 / 60.0;  // the same moment of play on every machine
         run.stop = &g_stop;
         WindowedRunner::Result result = WindowedRunner::Run(run);
         frames = result.frames;

@@ -21,7 +21,7 @@ struct GameContent;
 //    panel, analytics).
 // Call once, on the main thread, after the data folder and prefs are set up.
 // `offscreen`: drawn through the offscreen driver for a screenshot, every frame a fixed step, so
-// the same command gives the same picture.
+// the same command shows the same moment of play.
 void WireBackends(const AppOptions& options, bool headless, bool offscreen = false);
 
 // Registers the start-up scene (build index 0, which hands over to the game) and the game scene
