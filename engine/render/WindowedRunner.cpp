@@ -111,6 +111,7 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
     FramePacer pacer;
     result.reason = StopReason::Quit;
     int pausedOverlay = 0;
+    bool closing = false;  // closed while paused: the next frame still runs and ends the loop
     for (;;) {
         const double cpuAtStart = ThreadCpuSeconds();
         if (options.stop && options.stop->load()) {
@@ -121,6 +122,7 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) {
                 Engine::Quit();
+                closing = true;
             } else if (e.type == SDL_WINDOWEVENT) {
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -129,7 +131,10 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
                     case SDL_WINDOWEVENT_RESTORED: SetPaused(false); break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED: UpdateSizes(*context, sdlInput); break;
-                    case SDL_WINDOWEVENT_CLOSE: Engine::Quit(); break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        Engine::Quit();
+                        closing = true;
+                        break;
                     default: break;
                 }
             } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) {
@@ -138,7 +143,7 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
                 sdlInput.ProcessEvent(e);
             }
         }
-        if (Engine::applicationPaused()) {
+        if (Engine::applicationPaused() && !closing) {
             // The game stands still (as on a phone in the background) and says so; the loop
             // waits for the window to come back instead of spinning.
             if (pausedOverlay == 0) pausedOverlay = renderSystem->AddOverlay(DrawPausedOverlay, 1 << 20);
