@@ -25,8 +25,9 @@ SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
 # Tests that open an OpenGL context: Mesa's llvmpipe driver leaks blocks held by its JIT code,
 # which LeakSanitizer cannot attribute (or suppress) once the driver is unloaded. They run with
-# every AddressSanitizer check except the leak check.
-SANITIZE_NOLEAK_TESTS ?= ^(GlRendererTest|RenderSystemTest|WindowedRunnerRun|ScreenshotSmokeTest)\.
+# every AddressSanitizer check except the leak check (the windowed app test too: it runs the
+# game in an X window).
+SANITIZE_NOLEAK_TESTS ?= ^((GlRendererTest|RenderSystemTest|WindowedRunnerRun|ScreenshotSmokeTest)\.|app\.WindowedPlayUnderXvfb$$)
 # Extra ctest arguments for `make sanitize`, e.g. SANITIZE_CTEST_ARGS='-L threads' for a subset.
 SANITIZE_CTEST_ARGS ?=
 # Hook for the soak run under the sanitizers: runs only once scripts/soak.sh exists.

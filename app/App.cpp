@@ -2,10 +2,12 @@
 #include "app/AppWiring.h"
 #include "app/PanelFinger.h"
 #include "app/Chaos.h"
+#include "app/GraphicsSettings.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -27,10 +29,12 @@
 #include "engine/input/InputSystem.h"
 #include "engine/kit/Kit.h"
 #include "engine/kit/Settings.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/WindowedRunner.h"
 #include "engine/services/Application.h"
 #include "engine/services/Prefs.h"
 #include "game/autoplay/AutoPlayer.h"
+#include "game/flow/GameController.h"
 #include "game/levels/ContentLoader.h"
 #include "game/scene/GameScene.h"
 #include "game/ui/GameScreens.h"
@@ -120,6 +124,9 @@ int RunApp(const AppOptions& options) {
     Engine::AddShutdownHook([] { Prefs::Save(); });
     if (options.seed) Random::InitState(*options.seed);
     if (options.startLevel > 0) KitSettings::CurrentLevel().Set(options.startLevel);
+    if (options.shadows) GraphicsSettings::Shadows().Set(*options.shadows);
+    if (options.msaa) GraphicsSettings::Multisampling().Set(*options.msaa);
+    RenderSettings::shadows = GraphicsSettings::Shadows().Get();
 
     ContentReport report;
     auto content = std::make_shared<GameContent>(LoadGameContent(Application::streamingAssetsPath(), report));
@@ -152,7 +159,7 @@ int RunApp(const AppOptions& options) {
     // A screenshot needs the renderer: headless runs draw through SDL's offscreen driver.
     bool offscreen = headless && !options.screenshot.empty();
     if (offscreen) headless = false;
-    WireBackends(options, headless);
+    WireBackends(options, headless, offscreen);
     // The start-up scene (build index 0) starts the ad layer and hands over to the game.
     SceneManager::LoadScene(firstScene);
     std::fflush(stdout);
@@ -179,6 +186,8 @@ int RunApp(const AppOptions& options) {
         run.height = options.windowHeight;
         run.screenshotPath = options.screenshot;
         run.offscreen = offscreen;
+        run.msaaSamples = std::max(0, GraphicsSettings::Multisampling().Get());
+        if (offscreen) run.fixedDeltaTime = 1.0 / 60.0;  // the same moment of play on every machine
         run.stop = &g_stop;
         WindowedRunner::Result result = WindowedRunner::Run(run);
         frames = result.frames;
@@ -202,6 +211,11 @@ int RunApp(const AppOptions& options) {
                     st.levelsCompleted, st.attempts, st.revives, st.obstaclesAbsorbed, st.itemsAbsorbed,
                     static_cast<long long>(frames), gameSeconds, wallSeconds,
                     wallSeconds > 0 ? gameSeconds / wallSeconds : 0.0);
+    }
+    {
+        const GameController::SessionCounts& session = GameController::Session();
+        std::printf("session: plays_started=%d items_absorbed=%d obstacles_absorbed=%d\n", session.playsStarted,
+                    session.itemsAbsorbed, session.obstaclesAbsorbed);
     }
     if (options.autoplay) {
         std::printf("panels: revive_offers=%d revives_taken=%d revives_granted=%d\n", PanelFinger::revivesOffered,

@@ -101,6 +101,12 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
                    throw CLI::ValidationError("--window", "expected WxH with each side 64..8192, got '" + v + "'");
            },
            "Window (and screenshot) size in pixels, e.g. 1080x1920");
+    cli.add_option_function<std::string>(
+           "--shadows", [&options](const std::string& v) { options.shadows = v == "on"; },
+           "Soft shadows on or off (kept for later runs)")
+        ->check(CLI::IsMember({"on", "off"}));
+    cli.add_option("--msaa", options.msaa, "Multisampling samples per pixel, 0 for none (kept for later runs)")
+        ->check(CLI::IsMember({0, 2, 4, 8}));
     cli.add_option("--config-server", options.configServer, "Ad configuration server base address (overrides assets/settings/services.json)");
     cli.add_option("--country-service", options.countryService, "IP-to-country service address (overrides services.json)");
     cli.add_option("--remote-config", options.remoteConfig, "Remote-config document address (overrides services.json)");

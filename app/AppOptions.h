@@ -25,6 +25,8 @@ struct AppOptions {
     std::string scene;             // --scene: the first scene by name (e.g. adtest); empty: the start-up scene
     int windowWidth = 540;         // --window WxH: window / screenshot size in pixels
     int windowHeight = 960;
+    std::optional<bool> shadows;   // --shadows on|off: stored as the setting "shadows"
+    std::optional<int> msaa;       // --msaa 0|2|4|8: stored as the setting "msaa"
     ChaosOptions chaos;            // --chaos-*: faults for soak runs (off by default)
     // Backends (AppWiring.cpp).
     bool offline = false;          // --offline: the device reports no network

@@ -47,8 +47,8 @@ public:
     void Shutdown() override { SandboxAds::Sandbox::Shutdown(); }
 };
 
-void WireClock(const AppOptions& options, bool headless) {
-    bool useVirtual = options.clock.empty() ? headless : options.clock == "virtual";
+void WireClock(const AppOptions& options, bool steppedRun) {
+    bool useVirtual = options.clock.empty() ? steppedRun : options.clock == "virtual";
     if (useVirtual) {
         Clock::Get().UseVirtual(std::chrono::system_clock::now());
     } else {
@@ -67,12 +67,12 @@ void WireAndroid(const AppOptions& options) {
     if (options.offline) Application::SetInternetReachability(NetworkReachability::NotReachable);
 }
 
-void WireAds(const AppOptions& options, bool headless) {
+void WireAds(const AppOptions& options, bool headless, bool offscreen) {
     SandboxAds::SandboxOptions so;
-    so.mode = headless ? SandboxAds::DeliveryMode::Stepped : SandboxAds::DeliveryMode::Threaded;
+    so.mode = headless || offscreen ? SandboxAds::DeliveryMode::Stepped : SandboxAds::DeliveryMode::Threaded;
     so.profile = SandboxAds::AdProfile::LoadFileOrDefaults(AdsProfilePath(options));
     if (options.seed) so.seed = *options.seed;
-    if (!headless) so.presenter = std::make_shared<WindowAdPresenter>();
+    if (!headless) so.presenter = std::make_shared<WindowAdPresenter>(/*interactive=*/!offscreen);
     so.screen.widthPx = Screen::width();
     so.screen.heightPx = Screen::height();
     so.ledgerFile = options.adsLedger;
@@ -83,8 +83,8 @@ void WireAds(const AppOptions& options, bool headless) {
 
 }  // namespace
 
-void WireBackends(const AppOptions& options, bool headless) {
-    WireClock(options, headless);
+void WireBackends(const AppOptions& options, bool headless, bool offscreen) {
+    WireClock(options, headless || offscreen);
     AnalyticsSdk::SetBackend(std::make_unique<FileAnalyticsBackend>(options.dataDir));
     CrashReporting::SetBackend(std::make_unique<FileCrashBackend>(options.dataDir));
     // The files are closed (and flushed) after the prefs are saved on the way out.
@@ -93,7 +93,7 @@ void WireBackends(const AppOptions& options, bool headless) {
         CrashReporting::SetBackend(nullptr);
     });
     WireAndroid(options);
-    WireAds(options, headless);
+    WireAds(options, headless, offscreen);
     WireNetworkServices(options);  // config server, country lookup, remote config, push spool
     WireGameAds();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -68,6 +69,9 @@ GameObject* WindowAdPresenter::Overlay() {
 
 void WindowAdPresenter::BeginFullScreenAd(const SandboxAds::FullScreenAdInfo& info) {
     EndFullScreenAd();
+    // Scripts that drive the window (the Xvfb test) wait for this line before pressing close.
+    std::printf("window: showing %s advert %s\n", FormatTitle(info.format), info.adUnitId.c_str());
+    std::fflush(stdout);
     GameObject* ad = DimPanel("SandboxFullScreenAd", Overlay(), {0.05f, 0.06f, 0.12f, 0.96f});
     ad->AddComponent<UI::EventTrigger>()->pointerDown.AddListener([] { Sandbox::ClickFullScreenAd(); });
     GameObject* card = Node("Creative", ad, kCenter, {0, 40}, {900, 1300});

@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libegl1 libgles2
+  libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libegl1 libgles2 libglx-mesa0
+  # the windowed test: a virtual X server and real X pointer events
+  xvfb xdotool
   libbullet-dev
   nlohmann-json3-dev libpugixml-dev
   libcurl4-openssl-dev libssl-dev ca-certificates

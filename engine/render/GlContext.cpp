@@ -34,8 +34,13 @@ std::unique_ptr<GlContext> GlContext::Create(const Options& options, std::string
         bool gles;
     };
     const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}};
+    // SINKHOLE_GLES=1 skips desktop GL, so the OpenGL ES shader path (phones, the browser) can be
+    // checked on a desktop.
+    const char* forceGles = std::getenv("SINKHOLE_GLES");
+    const bool onlyGles = forceGles && std::string(forceGles) == "1";
     std::string lastError;
     for (const Attempt& a : attempts) {
+        if (onlyGles && !a.gles) continue;
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);

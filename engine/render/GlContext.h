@@ -6,7 +6,7 @@
 struct SDL_Window;
 
 // An SDL window with an OpenGL context made current on the calling (main) thread: desktop GL
-// 3.3 core where available, else OpenGL ES 3.0. With no display (neither DISPLAY nor
+// 3.3 core where available, else OpenGL ES 3.0 (SINKHOLE_GLES=1 in the environment: ES only). With no display (neither DISPLAY nor
 // WAYLAND_DISPLAY set, and SDL_VIDEODRIVER not chosen by the user), SDL's offscreen driver is used,
 // which gives an EGL context on Mesa's software rasteriser, so screenshots and GL tests need no X
 // server. Owns the window and the context; initialises SDL's video subsystem and releases it.

@@ -38,12 +38,27 @@ void main() {
 }
 )";
 
+// Colours arrive as written (sRGB) and are lit in linear space; the frame buffer stores sRGB.
+// The vignette darkens toward the corners of the target (strength, 1 / width, 1 / height).
+constexpr const char* kCommonFs = R"(
+uniform vec3 uVignette;
+vec3 ToLinear(vec3 c) { return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c)); }
+vec3 ToSrgb(vec3 c) { return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c)); }
+float Vignette() {
+    if (uVignette.x <= 0.0) return 1.0;
+    float d = length(gl_FragCoord.xy * uVignette.yz * 2.0 - 1.0);
+    float k = 1.0 - uVignette.x * smoothstep(0.55, 1.45, d);
+    return k * k;  // about the darkening the same strength gave in sRGB
+}
+)";
+
 constexpr const char* kSceneFs = R"(
 in vec3 vWorld;
 in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
-uniform vec4 uColor;
+uniform vec4 uColor;  // linear
+uniform float uTinted; // 1: vertex colours or a texture take part
 uniform vec3 uEmission;
 uniform float uLit;
 uniform vec3 uToLight;
@@ -54,36 +69,80 @@ uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
 uniform sampler2D uTex;
+// Shadows: the map (compared in hardware, bilinear: each tap is a 2 x 2 PCF), world -> map
+// matrix, and (strength for this batch, one texel in map units, normal offset in world units).
+uniform sampler2DShadow uShadowMap;
+uniform mat4 uShadowMatrix;
+uniform vec3 uShadow;
+
+float Lit(vec3 n, float diffuse) {
+    if (uShadow.x <= 0.0 || diffuse <= 0.0) return 1.0;
+    // Offsetting along the face normal keeps lit faces from shadowing themselves.
+    vec3 p = (uShadowMatrix * vec4(vWorld + n * uShadow.z, 1.0)).xyz;
+    vec2 edge = abs(p.xy - 0.5) * 2.0;
+    float fade = smoothstep(0.8, 1.0, max(edge.x, edge.y));
+    if (fade >= 1.0 || p.z >= 1.0) return 1.0;
+    float t = uShadow.y * 1.25;
+    float s = texture(uShadowMap, vec3(p.xy + vec2(-t, -t), p.z));
+    s += texture(uShadowMap, vec3(p.xy + vec2(t, -t), p.z));
+    s += texture(uShadowMap, vec3(p.xy + vec2(-t, t), p.z));
+    s += texture(uShadowMap, vec3(p.xy + vec2(t, t), p.z));
+    return mix(1.0 - uShadow.x * (1.0 - s * 0.25), 1.0, fade);
+}
+
 void main() {
     // Face normal from screen-space derivatives: flat shading, always facing the viewer. The
     // world is left-handed, so up x right points toward the camera.
     vec3 n = normalize(cross(dFdy(vWorld), dFdx(vWorld)));
-    vec4 base = uColor * vColor * texture(uTex, vUv);
+    vec4 base = uColor;
+    if (uTinted > 0.5) {
+        vec4 tint = vColor * texture(uTex, vUv);
+        base *= vec4(ToLinear(tint.rgb), tint.a);
+    }
     vec3 rgb = base.rgb;
     if (uLit > 0.5) {
         float diffuse = max(dot(n, uToLight), 0.0);
         vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-        rgb = base.rgb * (ambient + uLightColor * diffuse);
+        rgb *= ambient + uLightColor * (diffuse * Lit(n, diffuse));
     }
     rgb += uEmission;
     if (uFog.y > uFog.x) {
         float f = clamp((distance(vWorld, uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
         rgb = mix(rgb, uFogColor, f * f);
     }
-    fragColor = vec4(rgb, base.a);
+    fragColor = vec4(rgb * Vignette(), base.a);
 }
 )";
 
-// A full-screen triangle from gl_VertexID; no vertex buffer.
+// Depth only, from the light.
+constexpr const char* kShadowVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+uniform mat4 uLightViewProj;
+void main() {
+    gl_Position = uLightViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPos, 1.0));
+}
+)";
+
+constexpr const char* kShadowFs = R"(
+void main() {}
+)";
+
+// A full-screen triangle from gl_VertexID; no vertex buffer. At the far plane, so the sky drawn
+// after the opaque scene only shades what the scene left empty.
 constexpr const char* kFullscreenVs = R"(
 out vec2 vUv;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     vUv = p;
-    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
 }
 )";
 
+// uTop and uBottom are linear.
 constexpr const char* kSkyFs = R"(
 in vec2 vUv;
 out vec4 fragColor;
@@ -91,18 +150,18 @@ uniform vec3 uTop;
 uniform vec3 uBottom;
 void main() {
     float t = smoothstep(0.0, 1.0, vUv.y);
-    fragColor = vec4(mix(uBottom, uTop, t), 1.0);
+    fragColor = vec4(mix(uBottom, uTop, t) * Vignette(), 1.0);
 }
 )";
 
-constexpr const char* kVignetteFs = R"(
+// Shows the finished (sRGB) frame in the window, whose buffer takes the stored values as they are.
+constexpr const char* kPresentFs = R"(
 in vec2 vUv;
 out vec4 fragColor;
-uniform float uStrength;
+uniform sampler2D uFrame;
 void main() {
-    float d = length(vUv * 2.0 - 1.0);
-    float k = 1.0 - uStrength * smoothstep(0.55, 1.45, d);
-    fragColor = vec4(k, k, k, 1.0);
+    vec3 c = texture(uFrame, vUv).rgb;  // decoded to linear by the sRGB texture
+    fragColor = vec4(ToSrgb(c), 1.0);
 }
 )";
 
@@ -120,19 +179,29 @@ void main() {
 }
 )";
 
+// The 2D pass blends in sRGB where the frame buffer lets it store values as they are (desktop
+// GL with sRGB writes off), as the screens were designed; OpenGL ES always encodes, so there the
+// colour is linearised first (uLinear = 1) and blending happens in linear space.
 constexpr const char* k2dFs = R"(
 in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
 uniform sampler2D uTex;
+uniform float uLinear;
 void main() {
-    fragColor = vColor * texture(uTex, vUv);
+    vec4 c = vColor * texture(uTex, vUv);
+    fragColor = uLinear > 0.5 ? vec4(ToLinear(c.rgb), c.a) : c;
 }
 )";
 
+Color ToLinear(Color c) {
+    auto f = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return {f(c.r), f(c.g), f(c.b), c.a};
+}
+
 GLuint CompileShader(GLenum type, const std::string& prefix, const char* body, std::string& error) {
     GLuint shader = glCreateShader(type);
-    std::string source = prefix + body;
+    std::string source = prefix + (type == GL_FRAGMENT_SHADER ? kCommonFs : "") + body;
     const char* src = source.c_str();
     glShaderSource(shader, 1, &src, nullptr);
     glCompileShader(shader);
@@ -196,7 +265,7 @@ struct GlRenderer::Impl {
             return l;
         }
     };
-    Program scene, sky, vignette, ui;
+    Program scene, sky, present, ui, shadow;
 
     struct MeshGpu {
         std::weak_ptr<const Mesh> owner;  // detects a different mesh at a reused address
@@ -224,19 +293,25 @@ struct GlRenderer::Impl {
     std::vector<float> uiData;
     std::vector<float> vertexScratch;
 
-    // Frame targets: `fbo` is what the scene is drawn into (multisampled when asked), `resolveFbo`
-    // the single-sampled copy read back and shown (the same as `fbo` without multisampling).
+    // Frame targets, sRGB: `fbo` is what the frame is drawn into (multisampled when asked),
+    // `resolveFbo` with the texture `resolveTex` the single-sampled copy read back and shown (the
+    // same as `fbo` without multisampling).
     GLuint fbo = 0, colorRb = 0, depthRb = 0;
-    GLuint resolveFbo = 0, resolveRb = 0;
+    GLuint resolveFbo = 0, resolveTex = 0;
     int targetW = 0, targetH = 0;
+    int samples = 0;  // in use: the asked number limited to what the driver offers
+    // The shadow map: a depth texture seen from the light.
+    GLuint shadowFbo = 0, shadowTex = 0;
     std::uint64_t frame = 0;
     bool hasFrame = false;
 
     ~Impl() {
         for (auto& [mesh, gpu] : meshes) FreeMesh(gpu);
         for (auto& [tex, gpu] : textures) glDeleteTextures(1, &gpu.id);
-        for (Program* p : {&scene, &sky, &vignette, &ui})
+        for (Program* p : {&scene, &sky, &present, &ui, &shadow})
             if (p->id) glDeleteProgram(p->id);
+        glDeleteFramebuffers(1, &shadowFbo);
+        glDeleteTextures(1, &shadowTex);
         glDeleteTextures(1, &whiteTexture);
         glDeleteBuffers(1, &instanceVbo);
         glDeleteBuffers(1, &uiVbo);
@@ -253,16 +328,14 @@ struct GlRenderer::Impl {
     }
 
     void FreeTargets() {
-        if (resolveFbo && resolveFbo != fbo) {
-            glDeleteFramebuffers(1, &resolveFbo);
-            glDeleteRenderbuffers(1, &resolveRb);
-        }
+        if (resolveFbo && resolveFbo != fbo) glDeleteFramebuffers(1, &resolveFbo);
         if (fbo) {
             glDeleteFramebuffers(1, &fbo);
             glDeleteRenderbuffers(1, &colorRb);
             glDeleteRenderbuffers(1, &depthRb);
         }
-        fbo = colorRb = depthRb = resolveFbo = resolveRb = 0;
+        glDeleteTextures(1, &resolveTex);
+        fbo = colorRb = depthRb = resolveFbo = resolveTex = 0;
         targetW = targetH = 0;
     }
 
@@ -271,16 +344,23 @@ struct GlRenderer::Impl {
         FreeTargets();
         targetW = w;
         targetH = h;
-        int samples = options.msaaSamples;
+        glGenTextures(1, &resolveTex);
+        glBindTexture(GL_TEXTURE_2D, resolveTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glGenRenderbuffers(1, &colorRb);
-        glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
-        if (samples > 0)
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-        else
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
+        if (samples > 0) {
+            glGenRenderbuffers(1, &colorRb);
+            glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_SRGB8_ALPHA8, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
+        } else {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTex, 0);
+        }
         glGenRenderbuffers(1, &depthRb);
         glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
         if (samples > 0)
@@ -291,14 +371,32 @@ struct GlRenderer::Impl {
         if (samples > 0) {
             glGenFramebuffers(1, &resolveFbo);
             glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
-            glGenRenderbuffers(1, &resolveRb);
-            glBindRenderbuffer(GL_RENDERBUFFER, resolveRb);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveRb);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTex, 0);
         } else {
             resolveFbo = fbo;
         }
         hasFrame = false;
+    }
+
+    // The depth texture the light's view is drawn into, made on first use.
+    void EnsureShadowMap() {
+        if (shadowFbo || options.shadowMapSize <= 0) return;
+        const int size = options.shadowMapSize;
+        glGenTextures(1, &shadowTex);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
     }
 
     MeshGpu& Upload(const std::shared_ptr<const Mesh>& meshPtr) {
@@ -442,17 +540,24 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(GlContext& context, const Options
     auto impl = std::make_unique<Impl>();
     impl->context = &context;
     impl->options = options;
+    // OpenGL ES gives sampler2DShadow no default precision.
     const std::string prefix = context.isGles() ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                                                  "precision highp sampler2DShadow;\n"
                                                 : "#version 330 core\n";
     std::string err;
     impl->scene.id = LinkProgram(prefix, kSceneVs, kSceneFs, err);
     impl->sky.id = LinkProgram(prefix, kFullscreenVs, kSkyFs, err);
-    impl->vignette.id = LinkProgram(prefix, kFullscreenVs, kVignetteFs, err);
+    impl->present.id = LinkProgram(prefix, kFullscreenVs, kPresentFs, err);
     impl->ui.id = LinkProgram(prefix, k2dVs, k2dFs, err);
-    if (!impl->scene.id || !impl->sky.id || !impl->vignette.id || !impl->ui.id) {
+    impl->shadow.id = LinkProgram(prefix, kShadowVs, kShadowFs, err);
+    if (!impl->scene.id || !impl->sky.id || !impl->present.id || !impl->ui.id || !impl->shadow.id) {
         if (error) *error = "GL shaders failed: " + err;
         return nullptr;
     }
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    impl->samples = std::clamp(options.msaaSamples, 0, std::max(0, static_cast<int>(maxSamples)));
+    if (impl->samples == 1) impl->samples = 0;
     glGenTextures(1, &impl->whiteTexture);
     glBindTexture(GL_TEXTURE_2D, impl->whiteTexture);
     const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -492,38 +597,113 @@ int GlRenderer::height() const {
     return h;
 }
 
+namespace {
+
+// World -> shadow-map coordinates ([0, 1] in x, y and depth) of an orthographic view along the
+// light covering the square of half side `radius` around `center`. The centre is snapped to whole
+// texels so that the shadows' edges stay still while the camera glides.
+Matrix4x4 ShadowMatrix(const RenderLight& light, int mapSize, Matrix4x4& lightViewProj) {
+    Vector3 dir = light.direction.normalized();
+    if (dir == Vector3{}) dir = Vector3::down();
+    const Quaternion rotation = Quaternion::LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up());
+    const Matrix4x4 view = Matrix4x4::View({0, 0, 0}, rotation);
+    const float r = std::max(light.shadowRadius, 0.5f);
+    Vector3 c = view.MultiplyPoint3x4(light.shadowCenter);
+    const float texel = 2.0f * r / static_cast<float>(std::max(mapSize, 1));
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    const float depth = 2.0f * r + 10.0f;  // tall items and the hole's depth stay inside
+    const Matrix4x4 projection = Matrix4x4::Orthographic(c.x - r, c.x + r, c.y - r, c.y + r, -c.z - depth, -c.z + depth);
+    lightViewProj = projection * view;
+    Matrix4x4 bias = Matrix4x4::identity();
+    for (int i = 0; i < 3; ++i) {
+        bias.at(i, i) = 0.5f;
+        bias.at(i, 3) = 0.5f;
+    }
+    return bias * lightViewProj;
+}
+
+void SetSrgbWrites(bool gles, bool on) {
+    if (gles) return;  // OpenGL ES always encodes into an sRGB buffer
+    if (on)
+        glEnable(GL_FRAMEBUFFER_SRGB);
+    else
+        glDisable(GL_FRAMEBUFFER_SRGB);
+}
+
+}  // namespace
+
 void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, const std::vector<DrawItem>& items,
                              const std::vector<Batch>& batches, const std::vector<Quad2D>& quads,
                              const std::vector<Batch2D>& batches2D, RenderStats& stats) {
     Impl& d = *impl_;
+    const bool gles = d.context->isGles();
     ++d.frame;
     int w = 0, h = 0;
     d.context->DrawableSize(w, h);
     w = std::max(w, 1);
     h = std::max(h, 1);
     d.EnsureTargets(w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
-    glViewport(0, 0, w, h);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);  // meshes from the game may wind either way; depth sorts it out
+    glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    const Color bg = view.background;
-    glClearColor(bg.r, bg.g, bg.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     int calls = 0;
 
-    // Sky: background at the bottom, lifted toward white at the top.
-    if (view.skyGradient) {
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glUseProgram(d.sky.id);
-        Color top = Color::Lerp(bg, Color::white(), 0.45f);
-        glUniform3f(d.sky.Loc("uTop"), top.r, top.g, top.b);
-        glUniform3f(d.sky.Loc("uBottom"), bg.r, bg.g, bg.b);
-        glBindVertexArray(d.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++calls;
+    // All instance matrices of the frame in one upload; each batch points at its slice.
+    d.instanceData.resize(items.size() * 16);
+    for (std::size_t i = 0; i < items.size(); ++i) std::memcpy(&d.instanceData[i * 16], items[i].model.data(), 64);
+    glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.instanceData.size() * sizeof(float)), nullptr, GL_STREAM_DRAW);
+    if (!d.instanceData.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(d.instanceData.size() * sizeof(float)),
+                        d.instanceData.data());
+    auto bindBatch = [&d, &items](const Batch& b) -> Impl::MeshGpu* {
+        Impl::MeshGpu& g = d.Upload(items[b.first].mesh);
+        if (g.indexCount == 0) return nullptr;
+        glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
+        for (int col = 0; col < 4; ++col)
+            glVertexAttribPointer(3 + col, 4, GL_FLOAT, GL_FALSE, 64,
+                                  reinterpret_cast<void*>(b.first * 64 + static_cast<std::size_t>(col) * 16));
+        return &g;
+    };
+    auto translucent = [&items](const Batch& b) { return items[b.first].material->color().a < 0.999f; };
+
+    // Shadow map: the opaque casters seen from the light.
+    const bool shadows = light.shadows && light.shadowStrength > 0.0f && d.options.shadowMapSize > 0;
+    Matrix4x4 shadowMatrix = Matrix4x4::identity();
+    if (shadows) {
+        d.EnsureShadowMap();
+        Matrix4x4 lightViewProj;
+        shadowMatrix = ShadowMatrix(light, d.options.shadowMapSize, lightViewProj);
+        glBindFramebuffer(GL_FRAMEBUFFER, d.shadowFbo);
+        glViewport(0, 0, d.options.shadowMapSize, d.options.shadowMapSize);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        glUseProgram(d.shadow.id);
+        glUniformMatrix4fv(d.shadow.Loc("uLightViewProj"), 1, GL_FALSE, lightViewProj.data());
+        for (const Batch& b : batches) {
+            if (!items[b.first].castShadows || translucent(b)) continue;
+            Impl::MeshGpu* g = bindBatch(b);
+            if (!g) continue;
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(g->indexCount), GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(b.count));
+            ++calls;
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
     }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+    glViewport(0, 0, w, h);
+    SetSrgbWrites(gles, true);
+    const Color bg = ToLinear(view.background);
+    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const float vignette = std::clamp(view.vignette, 0.0f, 1.0f);
+    const float invW = 1.0f / static_cast<float>(w), invH = 1.0f / static_cast<float>(h);
 
     // Scene.
     glEnable(GL_DEPTH_TEST);
@@ -534,76 +714,91 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
     Vector3 toLight = (-light.direction).normalized();
     if (toLight == Vector3{}) toLight = Vector3::up();
     glUniform3f(d.scene.Loc("uToLight"), toLight.x, toLight.y, toLight.z);
-    glUniform3f(d.scene.Loc("uLightColor"), light.color.r * light.intensity, light.color.g * light.intensity,
-                light.color.b * light.intensity);
-    glUniform3f(d.scene.Loc("uAmbientSky"), light.ambientSky.r, light.ambientSky.g, light.ambientSky.b);
-    glUniform3f(d.scene.Loc("uAmbientGround"), light.ambientGround.r, light.ambientGround.g, light.ambientGround.b);
+    const Color lightColor = ToLinear(light.color) * light.intensity;
+    glUniform3f(d.scene.Loc("uLightColor"), lightColor.r, lightColor.g, lightColor.b);
+    const Color sky = ToLinear(light.ambientSky), ground = ToLinear(light.ambientGround);
+    glUniform3f(d.scene.Loc("uAmbientSky"), sky.r, sky.g, sky.b);
+    glUniform3f(d.scene.Loc("uAmbientGround"), ground.r, ground.g, ground.b);
     glUniform3f(d.scene.Loc("uCameraPos"), view.cameraPosition.x, view.cameraPosition.y, view.cameraPosition.z);
     glUniform3f(d.scene.Loc("uFogColor"), bg.r, bg.g, bg.b);
     glUniform2f(d.scene.Loc("uFog"), view.fogStart, view.fogEnd);
+    glUniform3f(d.scene.Loc("uVignette"), vignette, invW, invH);
     glUniform1i(d.scene.Loc("uTex"), 0);
+    glUniform1i(d.scene.Loc("uShadowMap"), 1);
+    glUniformMatrix4fv(d.scene.Loc("uShadowMatrix"), 1, GL_FALSE, shadowMatrix.data());
+    const float texel = 1.0f / static_cast<float>(std::max(d.options.shadowMapSize, 1));
+    const float normalOffset = 2.0f * std::max(light.shadowRadius, 0.5f) * texel * 1.5f;
+    if (shadows) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, d.shadowTex);
+    }
     glActiveTexture(GL_TEXTURE0);
 
-    // All instance matrices of the frame in one upload; each batch points at its slice.
-    d.instanceData.resize(items.size() * 16);
-    for (std::size_t i = 0; i < items.size(); ++i) std::memcpy(&d.instanceData[i * 16], items[i].model.data(), 64);
-    glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.instanceData.size() * sizeof(float)), nullptr, GL_STREAM_DRAW);
-    if (!d.instanceData.empty())
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(d.instanceData.size() * sizeof(float)),
-                        d.instanceData.data());
-
-    // Opaque batches first, then the translucent ones (main colour alpha below 1) without
-    // depth writes.
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-        } else {
-            glDisable(GL_BLEND);
-        }
+    // Opaque batches, the sky where they left the frame empty, then the translucent batches
+    // (main colour alpha below 1) without depth writes.
+    auto drawBatches = [&](bool translucentPass) {
         for (const Batch& b : batches) {
-            const DrawItem& first = items[b.first];
-            const Material& m = *first.material;
-            Color c = m.color();
-            if ((c.a < 0.999f) != (pass == 1)) continue;
-            Impl::MeshGpu& g = d.Upload(first.mesh);
-            if (g.indexCount == 0) continue;
-            glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
-            for (int col = 0; col < 4; ++col)
-                glVertexAttribPointer(3 + col, 4, GL_FLOAT, GL_FALSE, 64,
-                                      reinterpret_cast<void*>(b.first * 64 + static_cast<std::size_t>(col) * 16));
+            if (translucent(b) != translucentPass) continue;
+            const Material& m = *items[b.first].material;
+            Impl::MeshGpu* g = bindBatch(b);
+            if (!g) continue;
+            Color c = ToLinear(m.color());
             glUniform4f(d.scene.Loc("uColor"), c.r, c.g, c.b, c.a);
-            Color e = m.effectiveEmission();
+            const bool tinted = m.mainTexture() || !items[b.first].mesh->colors.empty();
+            glUniform1f(d.scene.Loc("uTinted"), tinted ? 1.0f : 0.0f);
+            Color e = ToLinear(m.effectiveEmission());
             glUniform3f(d.scene.Loc("uEmission"), e.r, e.g, e.b);
             glUniform1f(d.scene.Loc("uLit"), m.shaderName() == Shader::kUnlit ? 0.0f : 1.0f);
+            const float strength = shadows && items[b.first].receiveShadows ? std::min(light.shadowStrength, 1.0f) : 0.0f;
+            glUniform3f(d.scene.Loc("uShadow"), strength, texel, normalOffset);
             glBindTexture(GL_TEXTURE_2D, d.TextureFor(m.mainTexture()));
-            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(g.indexCount), GL_UNSIGNED_INT, nullptr,
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(g->indexCount), GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(b.count));
             ++calls;
         }
-    }
-    glDepthMask(GL_TRUE);
-    glDisable(GL_DEPTH_TEST);
+    };
+    drawBatches(false);
 
-    if (view.vignette > 0.0f) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ZERO, GL_SRC_COLOR);  // multiply
-        glUseProgram(d.vignette.id);
-        glUniform1f(d.vignette.Loc("uStrength"), std::min(view.vignette, 1.0f));
+    // Sky: background at the bottom, lifted toward white at the top (a plain background still
+    // takes the vignette).
+    if (view.skyGradient || vignette > 0.0f) {
+        glDepthMask(GL_FALSE);
+        glUseProgram(d.sky.id);
+        Color top = view.skyGradient ? ToLinear(Color::Lerp(view.background, Color::white(), 0.45f)) : bg;
+        glUniform3f(d.sky.Loc("uTop"), top.r, top.g, top.b);
+        glUniform3f(d.sky.Loc("uBottom"), bg.r, bg.g, bg.b);
+        glUniform3f(d.sky.Loc("uVignette"), vignette, invW, invH);
         glBindVertexArray(d.emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++calls;
+        glUseProgram(d.scene.id);
+    }
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawBatches(true);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+
+    // Resolve the multisampled scene; the 2D pass, whose edges come from its textures, is drawn
+    // single-sampled on top.
+    if (d.resolveFbo != d.fbo) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.resolveFbo);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, d.resolveFbo);
     }
 
     // 2D pass: pixels, origin bottom left, straight alpha.
     if (!quads.empty()) {
+        SetSrgbWrites(gles, false);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(d.ui.id);
         glUniform2f(d.ui.Loc("uTarget"), static_cast<float>(w), static_cast<float>(h));
         glUniform1i(d.ui.Loc("uTex"), 0);
+        glUniform1f(d.ui.Loc("uLinear"), gles ? 1.0f : 0.0f);
         d.uiData.resize(quads.size() * 6 * k2dFloats);
         for (std::size_t i = 0; i < quads.size(); ++i) {
             const Quad2D& q = quads[i];
@@ -646,11 +841,7 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
     glDisable(GL_BLEND);
     glBindVertexArray(0);
 
-    if (d.resolveFbo != d.fbo) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.resolveFbo);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
+    SetSrgbWrites(gles, false);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     d.hasFrame = true;
     stats.drawCalls = calls;
@@ -685,10 +876,20 @@ void GlRenderer::Present() {
     if (d.hasFrame) {
         int w = 0, h = 0;
         d.context->DrawableSize(w, h);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.resolveFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, d.targetW, d.targetH, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, w, h);
+        SetSrgbWrites(d.context->isGles(), false);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        glUseProgram(d.present.id);
+        glUniform1i(d.present.Loc("uFrame"), 0);
+        glUniform3f(d.present.Loc("uVignette"), 0.0f, 0.0f, 0.0f);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, d.resolveTex);
+        glBindVertexArray(d.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
     }
     d.context->SwapBuffers();
 }

@@ -12,10 +12,13 @@
 class Light final : public Behaviour, public Registered<Light> {
 public:
     enum class Type { Directional };
+    enum class Shadows { None, Soft };
 
     Type type = Type::Directional;
     Color color{1.0f, 0.97f, 0.92f, 1.0f};
     float intensity = 0.85f;
+    Shadows shadows = Shadows::Soft;
+    float shadowStrength = 1.0f;  // 1: the shadow holds no direct light at all
 
     // World direction the light travels.
     Vector3 direction() const;

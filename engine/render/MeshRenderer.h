@@ -17,6 +17,9 @@ public:
     MeshRenderer();
     explicit MeshRenderer(std::shared_ptr<Material> sharedMaterial);
 
+    bool castShadows = true;     // into the main light's shadow map
+    bool receiveShadows = true;
+
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled) { enabled_ = enabled; }
 

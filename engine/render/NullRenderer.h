@@ -5,7 +5,8 @@
 #include "engine/render/Renderer.h"
 
 // The headless backend: draws nothing, but counts the draw calls the GL backend would issue
-// (one per 3D batch, one for the sky when enabled, one per 2D run) and keeps what the last frame
+// (one per shadow-casting batch with shadows on, one per 3D batch, one for the sky or vignette, one
+// per 2D run) and keeps what the last frame
 // would have drawn, so tests can read it. CaptureToPng fails (there are no pixels).
 class NullRenderer final : public Renderer {
 public:

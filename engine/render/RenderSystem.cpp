@@ -12,6 +12,19 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 
+namespace {
+// Where the camera's view axis meets the ground plane y = 0; for a camera that does not look
+// down, the point `reach` ahead of it on that plane.
+Vector3 LookPoint(const Camera& camera, float reach) {
+    const Vector3 eye = camera.transform()->position();
+    const Vector3 forward = camera.transform()->forward();
+    if (forward.y < -0.05f && eye.y > 0.0f) return eye + forward * (eye.y / -forward.y);
+    Vector3 flat{forward.x, 0.0f, forward.z};
+    flat = flat == Vector3{} ? Vector3::forward() : flat.normalized();
+    return Vector3{eye.x, 0.0f, eye.z} + flat * reach;
+}
+}  // namespace
+
 RenderSystem* RenderSystem::Current() { return Engine::GetSystem<RenderSystem>(); }
 
 int RenderSystem::AddOverlay(Overlay overlay, int order) {
@@ -49,6 +62,10 @@ void RenderSystem::RenderNow() {
         light.direction = l->direction();
         light.color = l->color;
         light.intensity = l->intensity;
+        light.shadows = camera && RenderSettings::shadows && l->shadows != Light::Shadows::None;
+        light.shadowStrength = l->shadowStrength;
+        light.shadowRadius = RenderSettings::shadowDistance;
+        if (light.shadows) light.shadowCenter = LookPoint(*camera, RenderSettings::shadowDistance);
     }
     renderer_.BeginFrame(view, light);
     if (camera) {
@@ -59,7 +76,7 @@ void RenderSystem::RenderNow() {
             if (!filter || !filter->sharedMesh()) continue;
             const Matrix4x4& model = go->transform()->localToWorldMatrix();
             for (const auto& material : r->sharedMaterials()) {
-                if (material) renderer_.Draw({filter->sharedMesh(), material, model});
+                if (material) renderer_.Draw({filter->sharedMesh(), material, model, r->castShadows, r->receiveShadows});
             }
         }
     }

@@ -8,7 +8,8 @@
 class Renderer;
 
 // The frame loop's render step: draws every enabled MeshRenderer on an active object through
-// Camera::main() lit by Light::main(), then the 2D overlays (UI canvases, the ad layer's shown
+// Camera::main() lit by Light::main() (with its shadows over RenderSettings::shadowDistance
+// around the point the camera looks at on the ground), then the 2D overlays (UI canvases, the ad layer's shown
 // adverts) in ascending order, then calls `present` (the windowed runner's blit + swap). With no
 // camera only the overlays are drawn, over the default background. Add it with
 // Engine::AddSystem(..., RenderSystem::kOrder). Main thread only.

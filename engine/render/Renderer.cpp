@@ -88,16 +88,20 @@ float Renderer::DrawText(std::string_view utf8, Vector2 origin, float pixelHeigh
 void Renderer::EndFrame() {
     if (!inFrame_) return;
     inFrame_ = false;
-    // Group by material, then mesh: one instanced draw per group, fewest state changes.
-    std::stable_sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
+    // Group by material, then mesh, then the shadow flags: one instanced draw per group, fewest
+    // state changes.
+    auto flags = [](const DrawItem& d) { return (d.castShadows ? 2 : 0) | (d.receiveShadows ? 1 : 0); };
+    std::stable_sort(items_.begin(), items_.end(), [&flags](const DrawItem& a, const DrawItem& b) {
         if (a.material != b.material) return a.material.get() < b.material.get();
-        return a.mesh.get() < b.mesh.get();
+        if (a.mesh != b.mesh) return a.mesh.get() < b.mesh.get();
+        return flags(a) < flags(b);
     });
     std::vector<Batch> batches;
     RenderStats stats;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         if (batches.empty() || items_[i].mesh != items_[batches.back().first].mesh ||
-            items_[i].material != items_[batches.back().first].material) {
+            items_[i].material != items_[batches.back().first].material ||
+            flags(items_[i]) != flags(items_[batches.back().first])) {
             batches.push_back({i, 0});
         }
         ++batches.back().count;

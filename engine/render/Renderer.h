@@ -34,7 +34,13 @@ struct RenderView {
     float vignette = 0.0f;
 };
 
-// The one directional light plus a two-colour (sky / ground) ambient term.
+// Colours are written as a person picks them (sRGB, what a colour picker shows); the renderer
+// lights in linear space and stores the frame as sRGB, so a surface lit straight on by the full
+// light shows its colour as written.
+
+// The one directional light plus a two-colour (sky / ground) ambient term, and its shadows: a
+// square area of the ground, centred where the camera looks, is covered by a shadow map.
+
 struct RenderLight {
     // Direction the light travels, world space (the light's forward axis).
     Vector3 direction{0.3f, -1.0f, 0.45f};
@@ -42,6 +48,10 @@ struct RenderLight {
     float intensity = 0.85f;
     Color ambientSky{0.58f, 0.60f, 0.66f, 1.0f};
     Color ambientGround{0.36f, 0.34f, 0.36f, 1.0f};
+    bool shadows = false;
+    Vector3 shadowCenter;        // world point the shadowed area is centred on
+    float shadowRadius = 9.0f;   // half the side of that square (world units); shadows fade out at its edge
+    float shadowStrength = 1.0f; // 1: no direct light in the shadow; 0: no shadow
 };
 
 // One object to draw. The mesh and material are kept alive for the frame by the shared pointers.
@@ -49,6 +59,8 @@ struct DrawItem {
     std::shared_ptr<const Mesh> mesh;
     std::shared_ptr<const Material> material;
     Matrix4x4 model = Matrix4x4::identity();
+    bool castShadows = true;     // drawn into the shadow map (opaque materials only)
+    bool receiveShadows = true;  // darkened where the shadow map says the light is blocked
 };
 
 // A screen-space rectangle in pixels, origin bottom left.
@@ -114,8 +126,8 @@ public:
     // The font DrawText uses by default (DejaVu Sans, loaded on first use); null if none loads.
     Font* defaultFont();
 
-    // One batch of the 3D pass: `count` items from `first` in the sorted item list, one mesh and
-    // one material.
+    // One batch of the 3D pass: `count` items from `first` in the sorted item list, one mesh, one
+    // material and the same shadow flags.
     struct Batch {
         std::size_t first = 0;
         std::size_t count = 0;

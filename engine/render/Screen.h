@@ -11,6 +11,9 @@ public:
     // Portrait while height >= width, LandscapeLeft otherwise, unless set explicitly.
     static ScreenOrientation orientation() { return orientation_; }
     static float dpi() { return dpi_; }
+    // Counts the size changes (a window resized, fullscreen toggled), so a component can notice
+    // one with a compare.
+    static unsigned sizeVersion() { return sizeVersion_; }
 
     // Sizes below 1 are raised to 1 so aspect ratios stay finite. Updates the orientation.
     static void SetSize(int width, int height);
@@ -22,4 +25,5 @@ private:
     static inline int height_ = 960;
     static inline ScreenOrientation orientation_ = ScreenOrientation::Portrait;
     static inline float dpi_ = 160.0f;
+    static inline unsigned sizeVersion_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "engine/render/FramePacer.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/GlRenderer.h"
+#include "engine/render/Font.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 
@@ -55,6 +57,25 @@ void SetPaused(bool paused) {
     Engine::SetApplicationFocused(!paused);
     Engine::SetApplicationPaused(paused);
 }
+
+void ToggleFullscreen(SDL_Window* window) {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// Over the frozen game while the window is away: dimmed, with what to do.
+void DrawPausedOverlay(Renderer& r) {
+    const float w = static_cast<float>(r.width()), h = static_cast<float>(r.height());
+    r.DrawRect({0, 0, w, h}, Color{0.05f, 0.06f, 0.14f, 0.55f});
+    const float big = std::max(32.0f, h * 0.06f), small = std::max(16.0f, h * 0.024f);
+    auto centred = [&r](std::string_view text, float y, float size, Color c) {
+        Font* font = r.defaultFont();
+        const float width = font ? font->MeasureText(text, size) : 0.0f;
+        r.DrawText(text, {(static_cast<float>(r.width()) - width) * 0.5f, y}, size, c);
+    };
+    centred("PAUSED", h * 0.52f, big, Color::white());
+    centred("Click the window to play on", h * 0.52f - big * 0.9f, small, Color{1, 1, 1, 0.85f});
+}
 }  // namespace
 
 WindowedRunner::Result WindowedRunner::Run(const Options& options) {
@@ -69,7 +90,7 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
     std::unique_ptr<GlContext> context = GlContext::Create(co, &result.error);
     if (!context) return result;
     GlRenderer::Options ro;
-    ro.msaaSamples = context->isOffscreen() ? 0 : options.msaaSamples;
+    ro.msaaSamples = options.msaaSamples;  // the same in the window and offscreen: screenshots show what a player sees
     std::unique_ptr<GlRenderer> renderer = GlRenderer::Create(*context, ro, &result.error);
     if (!renderer) return result;
     std::fprintf(stderr, "renderer: %s%s\n", context->description().c_str(), context->isOffscreen() ? " (offscreen)" : "");
@@ -89,6 +110,8 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
     const bool paced = !context->isOffscreen();
     FramePacer pacer;
     result.reason = StopReason::Quit;
+    int pausedOverlay = 0;
+    bool closing = false;  // closed while paused: the next frame still runs and ends the loop
     for (;;) {
         const double cpuAtStart = ThreadCpuSeconds();
         if (options.stop && options.stop->load()) {
@@ -99,6 +122,7 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) {
                 Engine::Quit();
+                closing = true;
             } else if (e.type == SDL_WINDOWEVENT) {
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -107,15 +131,37 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
                     case SDL_WINDOWEVENT_RESTORED: SetPaused(false); break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED: UpdateSizes(*context, sdlInput); break;
-                    case SDL_WINDOWEVENT_CLOSE: Engine::Quit(); break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        Engine::Quit();
+                        closing = true;
+                        break;
                     default: break;
                 }
+            } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) {
+                if (!e.key.repeat) ToggleFullscreen(context->window());
             } else {
                 sdlInput.ProcessEvent(e);
             }
         }
+        if (Engine::applicationPaused() && !closing) {
+            // The game stands still (as on a phone in the background) and says so; the loop
+            // waits for the window to come back instead of spinning.
+            if (pausedOverlay == 0) pausedOverlay = renderSystem->AddOverlay(DrawPausedOverlay, 1 << 20);
+            renderSystem->RenderNow();
+            SDL_WaitEventTimeout(nullptr, 250);
+            last = SDL_GetPerformanceCounter();  // the time away is not a frame
+            continue;
+        }
+        if (pausedOverlay != 0) {
+            renderSystem->RemoveOverlay(pausedOverlay);
+            pausedOverlay = 0;
+        }
         Uint64 now = SDL_GetPerformanceCounter();
-        double dt = paced ? pacer.BeginFrame(static_cast<double>(now) / freq) : static_cast<double>(now - last) / freq;
+        double dt = static_cast<double>(now - last) / freq;
+        if (options.fixedDeltaTime > 0.0)
+            dt = options.fixedDeltaTime;
+        else if (paced)
+            dt = pacer.BeginFrame(static_cast<double>(now) / freq);
         last = now;
         const bool goOn = Engine::Tick(dt);
         Time::SetFrameCpuTime(static_cast<float>(ThreadCpuSeconds() - cpuAtStart));

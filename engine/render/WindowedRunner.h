@@ -10,7 +10,11 @@
 // steps of game time, sleeping instead of spinning; the offscreen path runs on real dt), SDL events
 // into Input, focus loss or minimising -> Engine::SetApplicationPaused(true) (and touches
 // cancelled), focus regained -> SetApplicationPaused(false), closing the window -> Engine::Quit().
-// Each frame's main-thread CPU time goes to Time::SetFrameCpuTime. Registers a RenderSystem (and an InputSystem unless one exists) for the run and removes the
+// While paused no frame runs (the game stands still, as a phone app in the background): the
+// frozen picture is redrawn a few times a second under "PAUSED". F11 toggles fullscreen; a
+// resize updates Screen, whose size the canvases and the camera follow. Each frame's
+// main-thread CPU time goes to Time::SetFrameCpuTime. Registers a RenderSystem (and an
+// InputSystem unless one exists) for the run and removes the
 // render system again before returning. With `offscreen` (or no display at all) it renders with
 // SDL's offscreen driver, so `--screenshot FILE --frames N` works in CI without an X server.
 // Does not call Engine::Shutdown (the caller decides when the run is over). Main thread only.
@@ -24,7 +28,8 @@ public:
         std::int64_t frames = -1;   // stop after this many frames (the screenshot is taken after the last); < 0: no limit
         bool offscreen = false;     // force the offscreen driver (no window shown)
         bool vsync = true;
-        int msaaSamples = 4;        // multisampling in a visible window; the offscreen path uses none
+        double fixedDeltaTime = 0.0;  // > 0: every frame advances by this instead of the real time
+        int msaaSamples = 4;        // multisampling, in the window and offscreen alike (0: none)
         const std::atomic<bool>* stop = nullptr;  // stop when it becomes true (SIGINT handler)
     };
     enum class StopReason { FrameLimit, Quit, StopFlag, Error };

@@ -4,6 +4,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Screen.h"
 #include "game/camera/CameraAspectSetuper.h"
 #include "game/camera/CameraShake.h"
 #include "game/levels/LevelLayout.h"
@@ -19,8 +20,20 @@ CameraController::~CameraController() {
 void CameraController::Awake() {
     instance = this;
     transformRef = transform();
+    LookUpPositions();
+}
+
+void CameraController::LookUpPositions() {
+    screenVersion_ = Screen::sizeVersion();
     if (aspectSetuper) stageOnePosition = aspectSetuper->GetSettings().cameraOffset;
     stageTwoPosition = stageOnePosition + Vector3{0.0f, 0.0f, LevelLayout::SecondStageZ};
+}
+
+void CameraController::LateUpdate() {
+    if (Screen::sizeVersion() == screenVersion_) return;
+    const Vector3 before = stageOnePosition;
+    LookUpPositions();
+    transformRef->SetPosition(transformRef->position() + (stageOnePosition - before));
 }
 
 void CameraController::InitCameraOnFirstStage() {

@@ -9,7 +9,10 @@ class CameraShake;
 class Transform;
 
 // Places the camera rig over the first playground at every level start and glides it to the
-// second (15.5 further along z) during the stage transfer, on the physics step. One per scene.
+// second (15.5 further along z) during the stage transfer, on the physics step. When the screen
+// changes size (a resized window, fullscreen) both positions are looked up again for the new
+// aspect and the rig moves by the difference, so the playground keeps filling the view. One per
+// scene.
 class CameraController final : public Behaviour {
 public:
     static CameraController* instance;
@@ -27,6 +30,7 @@ public:
     ~CameraController() override;
 
     void Awake() override;
+    void LateUpdate() override;
 
     static void InitCameraOnFirstStage();
     static void MoveToSecondStage();
@@ -34,5 +38,7 @@ public:
     Routine MoveCameraToNextStage();
 
 private:
+    void LookUpPositions();
     Coroutine glide_;
+    unsigned screenVersion_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "game/flow/LevelController.h"
 #include "game/ground/GroundGenerator.h"
 #include "game/input/TouchController.h"
+#include "game/ui/ScreenFlash.h"
 #include "game/ui/UIController.h"
 
 GameController* GameController::instance = nullptr;
@@ -102,10 +103,16 @@ void GameController::ReloadGame() {
     BeginAttempt(true);
 }
 
+GameController::SessionCounts& GameController::Session() {
+    static SessionCounts counts;
+    return counts;
+}
+
 void GameController::OnTapPerformed() {
     GameController* g = instance;
     if (!g || !g->waitingForTap) return;
     g->waitingForTap = false;
+    ++Session().playsStarted;
     TouchController::Activate();
     UIController::HideMenu();
 }
@@ -113,6 +120,7 @@ void GameController::OnTapPerformed() {
 void GameController::OnItemAbsorbed() {
     GameController* g = instance;
     if (!g) return;
+    ++Session().itemsAbsorbed;
     float now = g->Now();
     if (KitSettings::VibrationEnabled().Get() && g->vibrationSettings.shortVibration != 0 &&
         now >= g->vibrationTime + g->vibrationSettings.vibrationCooldown) {
@@ -143,6 +151,7 @@ void GameController::OnObstacleAbsorbed() {
     GameController* g = instance;
     if (!g) return;
     if (g->levelState != LevelState::First && g->levelState != LevelState::Second) return;
+    ++Session().obstaclesAbsorbed;
     if (KitSettings::VibrationEnabled().Get() && g->vibrationSettings.longVibration != 0) {
         Kit::Vibration().Vibrate(g->vibrationSettings.longVibration);
     }
@@ -150,6 +159,7 @@ void GameController::OnObstacleAbsorbed() {
     g->levelState = LevelState::GameNotActive;
     TouchController::Deactivate();
     CameraController::ShakeCamera();
+    ScreenFlash::Play();
     Kit::Delays().Schedule(
         1.0f,
         [g] {

@@ -31,6 +31,14 @@ public:
 
     static GameController* instance;
 
+    // What happened in this process, for the run's summary line (a player's session).
+    struct SessionCounts {
+        int playsStarted = 0;       // presses that started play
+        int itemsAbsorbed = 0;      // normal items fallen through, in any state
+        int obstaclesAbsorbed = 0;  // obstacles that ended a run
+    };
+    static SessionCounts& Session();
+
     // Set by the scene builder before activation (the assets outlive the scene).
     const AudioSettings* audioSettings = nullptr;
     const void* adsSettings = nullptr;  // the kit's ad-settings asset; kept, not used by the game

@@ -6,6 +6,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/flow/GameController.h"
+#include "game/hole/SwallowFeedback.h"
 
 void LevelItemBehaviour::Awake() {
     transformRef = transform();
@@ -40,6 +41,8 @@ void LevelItemBehaviour::Update() {
     if (type == ItemType::Obstacle) {
         GameController::OnObstacleAbsorbed();
     } else {
+        const auto& material = meshRenderer ? meshRenderer->sharedMaterial() : nullptr;
+        SwallowFeedback::OnItemSwallowed(material ? material->color() : Color::white());
         GameController::OnItemAbsorbed();
     }
     if (rigidbodyRef) {

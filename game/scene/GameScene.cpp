@@ -23,6 +23,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleBurst.h"
 #include "game/camera/CameraAspectSetuper.h"
 #include "game/camera/CameraController.h"
 #include "game/camera/CameraShake.h"
@@ -34,6 +35,7 @@
 #include "game/ground/HoleWallMesh.h"
 #include "game/hole/HoleBehabiour.h"
 #include "game/hole/LevelItemBehaviour.h"
+#include "game/hole/SwallowFeedback.h"
 #include "game/input/TouchController.h"
 #include "game/levels/ContentLoader.h"
 #include "game/levels/LevelLayout.h"
@@ -174,8 +176,10 @@ void Build(Scene& /*scene*/, GameContent& content) {
     cameraController->aspectSetuper = aspect;
 
     GameObject* lightGo = GameObject::Create("Directional Light");
-    lightGo->transform()->SetEulerAngles({50.0f, -30.0f, 0.0f});
-    lightGo->AddComponent<Light>();
+    // Low enough for shadows a player reads beside each item (up and to the left on screen);
+    // straight-on ground gets the preset's colour as written.
+    lightGo->transform()->SetEulerAngles({40.0f, -40.0f, 0.0f});
+    lightGo->AddComponent<Light>()->intensity = 1.0f;
 
     // ---- hole: trigger volume around the opening ----
     GameObject* holeGo = GameObject::Create("Hole");
@@ -196,6 +200,8 @@ void Build(Scene& /*scene*/, GameContent& content) {
     hole->absorbForce = content.hole.absorbForce;
     hole->sqrHoleRadius = content.hole.sqrHoleRadius;
     hole->aroundHoleMeshObject = aroundHole;
+    GameObject* burstGo = GameObject::Create("SwallowBurst");  // at the origin: its shards are in world space
+    holeGo->AddComponent<SwallowFeedback>()->burst = burstGo->AddComponent<ParticleBurst>();
 
     // ---- ground: both playgrounds, the strip and the back sea ----
     GameObject* groundRoot = GameObject::Create("Ground");
@@ -217,7 +223,10 @@ void Build(Scene& /*scene*/, GameContent& content) {
     GameObject* seaGo = GameObject::Create("BackSea", groundRoot);
     seaGo->transform()->SetPosition(content.sea.position);
     auto* seaFilter = seaGo->AddComponent<MeshFilter>();
-    seaGo->AddComponent<MeshRenderer>(a.backSea);
+    // The sea lies far below and beyond the shadowed area: shadows there would end at its edge.
+    auto* seaRenderer = seaGo->AddComponent<MeshRenderer>(a.backSea);
+    seaRenderer->castShadows = false;
+    seaRenderer->receiveShadows = false;
     auto* generator = groundRoot->AddComponent<GroundGenerator>();
     generator->firstGroundMeshFilter = firstFilter;
     generator->firstGroundMeshCollider = firstCollider;

@@ -21,6 +21,7 @@
 #include "game/ui/ConfettiBurst.h"
 #include "game/ui/DelayedObjectDisabler.h"
 #include "game/ui/LoadingPanel.h"
+#include "game/ui/ScreenFlash.h"
 #include "game/ui/ScreenKit.h"
 #include "game/ui/UIController.h"
 
@@ -195,6 +196,10 @@ UIController* BuildGameScreens(GameObject* parent) {
     BuildLevelCompleted(root, ui);
     BuildGameOver(root, ui);
 
+    GameObject* flash = Stretched("ObstacleFlash", root);
+    auto* flashImage = flash->AddComponent<UI::Image>();
+    flashImage->raycastTarget = false;
+    root->AddComponent<ScreenFlash>()->image = flashImage;
     return ui;
 }
 

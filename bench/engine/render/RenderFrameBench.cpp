@@ -1,6 +1,8 @@
 // A full game frame on the software rasteriser (Mesa llvmpipe through SDL's offscreen driver):
 // ~200 items in four shapes and two materials, two playground meshes, the connecting strip and the
-// animated low-poly sea (re-uploaded every frame), at 1080 x 1920. Reports draw calls per frame.
+// animated low-poly sea (re-uploaded every frame), at 1080 x 1920, with the game's look: 4x
+// multisampling, soft shadows from the light over the playground (the sea neither casts nor
+// receives them, as in the game). Reports draw calls per frame.
 // SINKHOLE_BENCH_SCREENSHOT=file.png writes the last frame.
 #include <benchmark/benchmark.h>
 
@@ -129,7 +131,9 @@ void BM_RenderGameFrame(benchmark::State& state) {
         state.SkipWithError(("no GL context: " + error).c_str());
         return;
     }
-    auto gl = GlRenderer::Create(*ctx, &error);
+    GlRenderer::Options ro;
+    ro.msaaSamples = static_cast<int>(state.range(0));
+    auto gl = GlRenderer::Create(*ctx, ro, &error);
     if (!gl) {
         state.SkipWithError(error.c_str());
         return;
@@ -152,15 +156,19 @@ void BM_RenderGameFrame(benchmark::State& state) {
     view.fogEnd = 60;
     view.vignette = 0.18f;
     RenderLight light;
-    light.direction = Quaternion::Euler(50, -30, 0) * Vector3::forward();
+    light.direction = Quaternion::Euler(40, -40, 0) * Vector3::forward();
+    light.intensity = 1.0f;
+    light.shadows = state.range(1) != 0;
+    light.shadowCenter = {2.75f, 0, 5.25f};  // where the camera looks
+    light.shadowRadius = 9.0f;
     float t = 0;
-    for (auto _ : state) {
+    auto frame = [&] {
         t += 1.0f / 60;
         for (std::size_t i = 0; i < rest.size(); ++i)
             sea->vertices[i] = {rest[i].x + 0.3f * std::sin(rest[i].z * 0.7f + t), rest[i].y + 0.25f * std::sin(rest[i].x * 0.9f + rest[i].z * 0.4f + 2 * t), rest[i].z};
         sea->MarkChanged();
         gl->BeginFrame(view, light);
-        gl->Draw({sea, seaMat, Matrix4x4::identity()});
+        gl->Draw({sea, seaMat, Matrix4x4::identity(), /*castShadows=*/false, /*receiveShadows=*/false});
         gl->Draw({rim, border, Matrix4x4::TRS({0, -0.05f, 0}, Quaternion::identity(), Vector3::one())});
         gl->Draw({first, ground, Matrix4x4::identity()});
         gl->Draw({second, ground, Matrix4x4::identity()});
@@ -176,13 +184,19 @@ void BM_RenderGameFrame(benchmark::State& state) {
         gl->EndFrame();
         // Finish the GPU work inside the timed region (the software rasteriser is asynchronous).
         benchmark::DoNotOptimize(gl->ReadPixels().width());
-    }
+    };
+    // The software rasteriser compiles its shader variants on first use, and every run of this
+    // function has a new context: a few frames first, so the timed ones are the steady state.
+    for (int i = 0; i < 5; ++i) frame();
+    for (auto _ : state) frame();
     state.counters["draw_calls"] = gl->stats().drawCalls;
     state.counters["triangles"] = static_cast<double>(gl->stats().triangles);
     if (const char* shot = std::getenv("SINKHOLE_BENCH_SCREENSHOT")) {
         if (!gl->CaptureToPng(shot, &error)) std::fprintf(stderr, "screenshot failed: %s\n", error.c_str());
     }
 }
-BENCHMARK(BM_RenderGameFrame)->Unit(benchmark::kMillisecond);
+// Arguments: multisampling samples, shadows on. 4/1 is the game's look; the others show what each
+// part costs.
+BENCHMARK(BM_RenderGameFrame)->ArgNames({"msaa", "shadows"})->Args({4, 1})->Args({0, 1})->Args({4, 0})->Args({0, 0})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

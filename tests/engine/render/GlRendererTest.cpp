@@ -136,8 +136,9 @@ TEST_F(GlRendererTest, InstancedItemsAreOneDrawCall) {
     renderer_->EndFrame();
     EXPECT_EQ(renderer_->stats().drawCalls, 1);
     Image img = renderer_->ReadPixels();
-    // Left, centre and right squares are all there (each instance got its own matrix).
-    for (int x : {32 - 15, 32, 32 + 15}) EXPECT_EQ(Pixel(img, x, 32)[1], 255) << x;
+    // Left, centre and right squares are all there (each instance got its own matrix); sampled
+    // inside each, away from the multisampled edges.
+    for (int x : {32 - 16, 32, 32 + 16}) EXPECT_EQ(Pixel(img, x, 32)[1], 255) << x;
     EXPECT_EQ(Pixel(img, 32 - 8, 32)[1], 0);
 }
 
@@ -177,6 +178,90 @@ TEST_F(GlRendererTest, TextDrawsGlyphPixels) {
         for (int x = 0; x < 64; ++x) bright += Pixel(img, x, y)[0] > 200;
     EXPECT_GT(bright, 40);
     EXPECT_EQ(renderer_->stats().drawCalls, 1);  // both glyphs in one run
+}
+
+// Seen from straight above: a ground square (y = 0, x and z in -3..3) and a unit cube standing on
+// its middle, lit by a light from +x at 45 degrees, so the cube's shadow falls toward -x.
+struct ShadowScene {
+    static std::shared_ptr<Mesh> Ground() {
+        auto m = std::make_shared<Mesh>();
+        m->SetVertices({{-3, 0, -3}, {-3, 0, 3}, {3, 0, 3}, {3, 0, -3}});
+        m->SetTriangles({0, 1, 2, 0, 2, 3});
+        return m;
+    }
+    static std::shared_ptr<Mesh> Cube() {
+        auto m = std::make_shared<Mesh>();
+        m->SetVertices({{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f},
+                        {-0.5f, 1, -0.5f}, {0.5f, 1, -0.5f}, {0.5f, 1, 0.5f}, {-0.5f, 1, 0.5f}});
+        m->SetTriangles({4, 7, 6, 4, 6, 5, 0, 1, 2, 0, 2, 3, 0, 4, 5, 0, 5, 1, 1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3,
+                         3, 7, 4, 3, 4, 0});
+        return m;
+    }
+    static RenderView View() {
+        RenderView v;
+        v.cameraPosition = {0, 8, 0};
+        v.view = Matrix4x4::View(v.cameraPosition, Quaternion::Euler(90, 0, 0));  // looking down, +z up the screen
+        v.projection = Matrix4x4::Perspective(60, 1, 0.3f, 100);
+        v.background = Color::black();
+        v.skyGradient = false;
+        return v;
+    }
+    static RenderLight Light(bool shadows) {
+        RenderLight l;
+        l.direction = Vector3{-1, -1, 0}.normalized();
+        l.shadows = shadows;
+        l.shadowCenter = {0, 0, 0};
+        l.shadowRadius = 4;
+        return l;
+    }
+};
+
+TEST_F(GlRendererTest, GroundBesideAnItemAwayFromTheLightIsInShadow) {
+    auto groundMat = std::make_shared<Material>();
+    groundMat->SetColor(Color(0.8f, 0.8f, 0.8f, 1));
+    auto cubeMat = std::make_shared<Material>();
+    cubeMat->SetColor(Color(0.9f, 0.3f, 0.2f, 1));
+    auto ground = ShadowScene::Ground(), cube = ShadowScene::Cube();
+    // 64 px span 2 * 8 * tan(30 deg) = 9.24 units: x = -1 (in the shadow) is column 25, x = +1.5
+    // (open ground on the lit side) column 42; both on the middle row.
+    auto brightness = [&](bool shadows, int column) {
+        renderer_->BeginFrame(ShadowScene::View(), ShadowScene::Light(shadows));
+        renderer_->Draw({ground, groundMat, Matrix4x4::identity()});
+        renderer_->Draw({cube, cubeMat, Matrix4x4::identity()});
+        renderer_->EndFrame();
+        auto p = Pixel(renderer_->ReadPixels(), column, 32);
+        return p[0] + p[1] + p[2];
+    };
+    const int shadowSide = brightness(true, 25), openGround = brightness(true, 42);
+    EXPECT_LT(shadowSide, openGround * 3 / 4) << "shadow " << shadowSide << ", open ground " << openGround;
+    // Without shadows both sides of the cube are lit alike: the darkening is the shadow.
+    EXPECT_NEAR(brightness(false, 25), brightness(false, 42), 6);
+    EXPECT_NEAR(brightness(false, 42), openGround, 6);
+}
+
+TEST_F(GlRendererTest, SlantedEdgeHasIntermediateColours) {
+    // A white triangle whose right edge runs steeply across black rows: multisampled, the pixels
+    // the edge cuts take shares of both colours.
+    auto m = std::make_shared<Mesh>();
+    m->SetVertices({{-2, -2, 0}, {-2, 2, 0}, {1.2f, -2, 0}});
+    m->SetTriangles({0, 1, 2});
+    auto mat = std::make_shared<Material>(std::string(Shader::kUnlit));
+    mat->SetColor(Color::white());
+    RenderView v = View();
+    v.background = Color::black();
+    renderer_->BeginFrame(v, RenderLight{});
+    renderer_->Draw({m, mat, Matrix4x4::identity()});
+    renderer_->EndFrame();
+    Image img = renderer_->ReadPixels();
+    int intermediate = 0;
+    for (int y = 8; y < 56; ++y)
+        for (int x = 0; x < 64; ++x) {
+            int r = Pixel(img, x, y)[0];
+            intermediate += r > 20 && r < 235;
+        }
+    EXPECT_GE(intermediate, 20);  // about one per row along the edge
+    EXPECT_EQ(Pixel(img, 10, 40)[0], 255);  // inside
+    EXPECT_EQ(Pixel(img, 60, 10)[0], 0);    // outside
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(NullRenderer, ItemsSharingMeshAndMaterialAreOneBatch) {
     EXPECT_EQ(s.objects, 204);
     // Obstacles (every 10th item) all use shapes 0 and 2: 4 item batches + 2 obstacle batches.
     EXPECT_EQ(s.batches3D, 6 + 4);
-    EXPECT_EQ(s.drawCalls, s.batches3D + 2);  // + sky + vignette
+    EXPECT_EQ(s.drawCalls, s.batches3D + 1);  // + the sky, which carries the vignette
     EXPECT_LT(s.drawCalls, 50);
     EXPECT_EQ(s.triangles, 204);
 

@@ -8,6 +8,8 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/NullRenderer.h"
+#include "engine/render/ParticleBurst.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
 
 namespace {
@@ -93,6 +95,71 @@ TEST_F(RenderSystemTest, LightAndOverlays) {
     order.clear();
     Engine::Tick(1.0 / 60);
     EXPECT_EQ(order, (std::vector<int>{2}));
+}
+
+TEST_F(RenderSystemTest, ShadowsCoverWhereTheCameraLooksAndFollowTheSwitches) {
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform()->SetEulerAngles({50, -30, 0});
+    Light* light = sun->AddComponent<Light>();
+    camera->transform()->SetPosition({2, 10, -3});
+    camera->transform()->SetEulerAngles({45, 0, 0});  // looks down at 45 degrees: meets y = 0 at z = 7
+    auto mesh = Quad();
+    auto mat = std::make_shared<Material>();
+    MeshRenderer* sea = Item("sea", mesh, mat);
+    sea->castShadows = false;
+    sea->receiveShadows = false;
+    Item("item", mesh, mat);
+    Engine::Tick(1.0 / 60);
+    const RenderLight& l = renderer.lastFrame().light;
+    EXPECT_TRUE(l.shadows);
+    EXPECT_NEAR(l.shadowCenter.x, 2.0f, 1e-3);
+    EXPECT_NEAR(l.shadowCenter.y, 0.0f, 1e-3);
+    EXPECT_NEAR(l.shadowCenter.z, 7.0f, 1e-3);
+    EXPECT_FLOAT_EQ(l.shadowRadius, RenderSettings::shadowDistance);
+    // The two renderers differ in their shadow flags, so they are two batches; only the item casts.
+    ASSERT_EQ(renderer.lastFrame().batches.size(), 2u);
+    int casting = 0;
+    for (const DrawItem& d : renderer.lastFrame().items) casting += d.castShadows;
+    EXPECT_EQ(casting, 1);
+
+    RenderSettings::shadows = false;  // the switch for weak machines
+    Engine::Tick(1.0 / 60);
+    EXPECT_FALSE(renderer.lastFrame().light.shadows);
+    RenderSettings::shadows = true;
+    light->shadows = Light::Shadows::None;
+    Engine::Tick(1.0 / 60);
+    EXPECT_FALSE(renderer.lastFrame().light.shadows);
+}
+
+TEST_F(RenderSystemTest, ParticleBurstFliesFromTheRingAndSwitchesItselfOff) {
+    auto* burst = GameObject::Create("Burst")->AddComponent<ParticleBurst>();
+    EXPECT_FALSE(burst->enabled());  // nothing alive: no per-frame cost
+    const Color teal{0.1f, 0.7f, 0.6f, 1};
+    burst->Emit({3, 0, 4}, 0.5f, teal, 10);
+    EXPECT_TRUE(burst->enabled());
+    EXPECT_EQ(burst->aliveCount(), 10);
+    const Mesh& mesh = *burst->mesh();
+    ASSERT_EQ(mesh.vertices.size(), 40u);  // a tetrahedron per shard
+    ASSERT_EQ(mesh.colors.size(), 40u);
+    for (std::size_t i = 0; i < mesh.vertices.size(); i += 4) {
+        Vector3 centre = (mesh.vertices[i] + mesh.vertices[i + 1] + mesh.vertices[i + 2] + mesh.vertices[i + 3]) * 0.25f;
+        EXPECT_NEAR((Vector3{centre.x, 0, centre.z} - Vector3{3, 0, 4}).magnitude(), 0.5f, 1e-3) << i;
+        // The item's colour, lifted toward white at most halfway.
+        EXPECT_GE(mesh.colors[i].g, teal.g - 1e-4f);
+        EXPECT_LE(mesh.colors[i].r, 0.1f + 0.9f * 0.5f + 1e-4f);
+    }
+    Engine::Tick(1.0 / 60);
+    EXPECT_EQ(renderer.lastFrame().items.size(), 1u);  // drawn, once
+    for (int i = 0; i < 60; ++i) Engine::Tick(1.0 / 60);  // a second: past the lifetime
+    EXPECT_EQ(burst->aliveCount(), 0);
+    EXPECT_FALSE(burst->enabled());
+    EXPECT_TRUE(burst->mesh()->triangles.empty());
+
+    Engine::RemoveSystem(system);  // nothing renders: nobody would see a burst
+    system = nullptr;
+    burst->Emit({0, 0, 0}, 0.5f, teal, 10);
+    EXPECT_EQ(burst->aliveCount(), 0);
+    EXPECT_FALSE(burst->enabled());
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
@@ -86,6 +90,41 @@ TEST_F(WindowedRunnerRun, StopsWhenTheGameQuits) {
     if (!result.ok() && result.frames == 0) GTEST_SKIP() << "no offscreen GL: " << result.error;
     EXPECT_EQ(result.reason, WindowedRunner::StopReason::Quit);
     EXPECT_EQ(result.frames, 2);
+}
+
+// On its third frame the window loses focus; a while later (real time, on another thread) it is
+// closed.
+class FocusThief : public Behaviour {
+public:
+    std::thread closer;
+    void Update() override {
+        if (Time::frameCount() != 3) return;
+        SDL_Event lost{};
+        lost.type = SDL_WINDOWEVENT;
+        lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        SDL_PushEvent(&lost);
+        closer = std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        });
+    }
+};
+
+TEST_F(WindowedRunnerRun, NoFrameRunsWhileTheWindowIsAwayAndClosingThenStillEnds) {
+    auto* thief = GameObject::Create("Thief")->AddComponent<FocusThief>();
+    WindowedRunner::Options o;
+    o.width = 64;
+    o.height = 64;
+    o.offscreen = true;
+    auto result = WindowedRunner::Run(o);
+    if (thief->closer.joinable()) thief->closer.join();
+    if (!result.ok() && result.frames == 0) GTEST_SKIP() << "no offscreen GL: " << result.error;
+    EXPECT_EQ(result.reason, WindowedRunner::StopReason::Quit);
+    EXPECT_TRUE(Engine::applicationPaused());
+    // Frames 1 to 3, then none while paused, then the one that ends the loop after the close.
+    EXPECT_EQ(result.frames, 4);
 }
 
 }  // namespace

@@ -7,11 +7,18 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/NullRenderer.h"
+#include "engine/render/ParticleBurst.h"
+#include "engine/render/RenderSystem.h"
 #include "game/camera/CameraController.h"
 #include "game/camera/CameraShake.h"
 #include "game/flow/LevelController.h"
 #include "game/hole/HoleBehabiour.h"
+#include "game/hole/LevelItemBehaviour.h"
 #include "game/input/TouchController.h"
+#include "game/ui/ScreenFlash.h"
 #include "tests/game/flow/GameWorldFixture.h"
 
 namespace {
@@ -332,6 +339,45 @@ TEST_F(GameControllerTest, RestartDuringTheTransferStopsIt) {
     Seconds(6.0);
     EXPECT_EQ(GameController::CurrentState(), LevelState::First);
     EXPECT_EQ(HoleBehabiour::Transform()->position(), (Vector3{2.75f, 0.0f, 0.6f}));
+}
+
+TEST_F(GameControllerTest, AFallenItemBurstsInItsColourAtTheRimAndAnObstacleFlashesRed) {
+    NullRenderer renderer;
+    Engine::AddSystem(std::make_unique<RenderSystem>(renderer), RenderSystem::kOrder);
+    LoadGame(1);
+    GameController::OnTapPerformed();
+    LevelItemBehaviour* item = nullptr;
+    for (LevelItemBehaviour* i : FindObjectsOfType<LevelItemBehaviour>())
+        if (i->gameObject()->activeInHierarchy() && i->Type() == ItemType::Normal) item = i;
+    ASSERT_NE(item, nullptr);
+    auto* burst = FindObjectsOfType<ParticleBurst>().at(0);
+    EXPECT_FALSE(burst->enabled());
+    const Color itemColor = item->meshRenderer->sharedMaterial()->color();
+    item->transform()->SetPosition({2.75f, -1.5f, 0.6f});  // fallen through the opening
+    Frames(1);
+    ASSERT_GT(burst->aliveCount(), 0);
+    // Out of the rim around the hole, in the item's colour (lifted toward white).
+    const Vector3 hole = HoleBehabiour::Transform()->position();
+    const Mesh& mesh = *burst->mesh();
+    const Vector3 first = (mesh.vertices[0] + mesh.vertices[1] + mesh.vertices[2] + mesh.vertices[3]) * 0.25f;
+    EXPECT_NEAR((Vector3{first.x, 0, first.z} - Vector3{hole.x, 0, hole.z}).magnitude(), 0.5f, 0.1f);
+    // Each channel moved the same share t of its way to white, 0.15 <= t <= 0.5.
+    const Color shard = mesh.colors[0];
+    const float item3[3] = {itemColor.r, itemColor.g, itemColor.b}, shard3[3] = {shard.r, shard.g, shard.b};
+    int roomiest = 0;
+    for (int c = 1; c < 3; ++c)
+        if (item3[c] < item3[roomiest]) roomiest = c;
+    const float t = (shard3[roomiest] - item3[roomiest]) / (1 - item3[roomiest]);
+    EXPECT_GE(t, 0.149f);
+    EXPECT_LE(t, 0.501f);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(shard3[c], item3[c] + t * (1 - item3[c]), 0.01f) << c;
+    EXPECT_EQ(ScreenFlash::instance->alpha(), 0.0f);
+
+    GameController::OnObstacleAbsorbed();
+    EXPECT_GT(ScreenFlash::instance->alpha(), 0.3f);
+    EXPECT_TRUE(CameraController::instance->cameraShake->isActive);
+    Seconds(0.6);
+    EXPECT_EQ(ScreenFlash::instance->alpha(), 0.0f);  // gone before the game-over panel
 }
 
 }  // namespace
