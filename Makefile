@@ -1,5 +1,5 @@
 # Front door of the project: every target installs what it needs first (fast when present).
-.PHONY: deps configure build run test sanitize tsan bench soak fuzz report clean
+.PHONY: deps configure build run test sanitize tsan bench soak fuzz report web serve-web web-test clean
 
 JOBS ?= $(shell nproc)
 RUN_ARGS ?=
@@ -78,5 +78,18 @@ report: build
 	@/usr/bin/python3 tools/report/report.py build/report/population -o build/report/index.html \
 		--pictures build/report/pictures
 
+# The browser build in build-web/ (Emscripten; the third-party libraries are built once and kept
+# in build-web/thirdparty). serve-web serves it on 127.0.0.1 with the development backend behind
+# /api (it needs the desktop build's sinkhole-devserver); web-test plays it in headless Chromium.
+WEB_PORT ?= 8080
+web:
+	@JOBS=$(if $(filter $(shell nproc),$(JOBS)),4,$(JOBS)) bash scripts/web/build.sh
+
+serve-web: build
+	@python3 scripts/web/serve.py --port $(WEB_PORT)
+
+web-test: build web
+	@python3 scripts/web/browser_test.py
+
 clean:
-	rm -rf build build-debug build-release build-asan build-tsan build-fuzz
+	rm -rf build build-debug build-release build-asan build-tsan build-fuzz build-web

@@ -3,6 +3,7 @@
 #include "app/PanelFinger.h"
 #include "app/Chaos.h"
 #include "app/GraphicsSettings.h"
+#include "app/HostPage.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "engine/core/Time.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSynth.h"
+#include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/SceneManager.h"
 #include "engine/input/InputSystem.h"
 #include "engine/kit/Kit.h"
@@ -60,10 +62,23 @@ void InstallStopSignals() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
-bool HasDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (w && *w);
+// Sounds: synthesised clips, played through SDL in a visible window when a device opens (in
+// the browser the page lets it start at the first gesture), else on a silent device.
+void WireSound(bool silent) {
+    static SilentAudioDevice silentAudio;
+    static std::unique_ptr<SdlAudioDevice> sdlAudio;
+    AudioDevice* device = &silentAudio;
+    if (!silent) {
+        std::string error;
+        sdlAudio = SdlAudioDevice::Open(&error);
+        if (sdlAudio) {
+            device = sdlAudio.get();
+        } else {
+            std::fprintf(stderr, "sinkhole: no sound (%s)\n", error.c_str());
+        }
+    }
+    AudioSynth::LoadDefaults(*device);
+    Kit::Sound().SetDevice(device);
 }
 
 // Why `folder` cannot hold the run's files, or "" when it can: it is created when missing and
@@ -136,11 +151,6 @@ int RunApp(const AppOptions& options) {
         return 1;
     }
 
-    // Sounds: synthesised clips on a silent device (the windowed runner has no audio wiring yet).
-    static SilentAudioDevice silentAudio;
-    AudioSynth::LoadDefaults(silentAudio);
-    Kit::Sound().SetDevice(&silentAudio);
-
     if (options.autoplay) AutoPlayer::ResetStats();
     RegisterAppScenes(options, content);
     const int firstScene = FirstSceneIndex(options);
@@ -154,19 +164,53 @@ int RunApp(const AppOptions& options) {
         StartChaos(chaos, options.dataDir, options.autoplay);
     }
 
-    bool headless = options.headless || !HasDisplay();
+    bool headless = options.headless || !WindowedRunner::DisplayAvailable();
     if (!options.headless && headless) std::printf("sinkhole: no display found, running headless\n");
     // A screenshot needs the renderer: headless runs draw through SDL's offscreen driver.
     bool offscreen = headless && !options.screenshot.empty();
     if (offscreen) headless = false;
+    WireSound(headless || offscreen);
     WireBackends(options, headless, offscreen);
+    WireHostPage();
     // The start-up scene (build index 0) starts the ad layer and hands over to the game.
     SceneManager::LoadScene(firstScene);
     std::fflush(stdout);
 
-    auto wallStart = std::chrono::steady_clock::now();
-    std::int64_t frames = 0;
-    std::string stopReason;
+    const auto wallStart = std::chrono::steady_clock::now();
+    // What follows the loop: shutdown and the run's summary lines. Returns the exit status.
+    auto finish = [options, wallStart](std::int64_t frames, const std::string& stopReason) {
+        const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        const double gameSeconds = Time::timeAsDouble();
+        if (options.frameProfile) {
+            FrameProfile::Stop();
+            PrintFrameProfile();
+        }
+        Engine::Shutdown();
+        std::printf("sinkhole: stopped after %lld frames (%s), %.2f s of game time\n", static_cast<long long>(frames),
+                    stopReason.c_str(), gameSeconds);
+        if (options.autoplay) {
+            const AutoPlayer::Stats& st = AutoPlayer::stats();
+            std::printf("summary: levels=%d attempts=%d revives=%d obstacles=%d items=%d frames=%lld game_seconds=%.2f "
+                        "wall_seconds=%.3f speedup=%.1f\n",
+                        st.levelsCompleted, st.attempts, st.revives, st.obstaclesAbsorbed, st.itemsAbsorbed,
+                        static_cast<long long>(frames), gameSeconds, wallSeconds,
+                        wallSeconds > 0 ? gameSeconds / wallSeconds : 0.0);
+        }
+        {
+            const GameController::SessionCounts& session = GameController::Session();
+            std::printf("session: plays_started=%d items_absorbed=%d obstacles_absorbed=%d\n", session.playsStarted,
+                        session.itemsAbsorbed, session.obstaclesAbsorbed);
+        }
+        if (options.autoplay) {
+            std::printf("panels: revive_offers=%d revives_taken=%d revives_granted=%d\n", PanelFinger::revivesOffered,
+                        PanelFinger::revivesTaken, PanelFinger::revivesGranted);
+        }
+        std::fflush(stdout);
+        PrintRssLine("end");
+        PrintSoakReport();
+        if (options.autoplay && options.levels > 0 && AutoPlayer::stats().levelsCompleted < options.levels) return 3;
+        return 0;
+    };
     if (headless) {
         Engine::AddSystem(std::make_unique<InputSystem>(), InputSystem::kOrder);
         HeadlessRunner::Options run;
@@ -177,53 +221,22 @@ int RunApp(const AppOptions& options) {
         std::printf("sinkhole: headless run started\n");
         std::fflush(stdout);
         HeadlessRunner::Result result = HeadlessRunner::Run(run);
-        frames = result.frames;
-        stopReason = ReasonName(result.reason);
-    } else {
-        WindowedRunner::Options run;
-        run.frames = options.frames;
-        run.width = options.windowWidth;
-        run.height = options.windowHeight;
-        run.screenshotPath = options.screenshot;
-        run.offscreen = offscreen;
-        run.msaaSamples = std::max(0, GraphicsSettings::Multisampling().Get());
-        if (offscreen) run.fixedDeltaTime = 1.0 / 60.0;  // the same moment of play on every machine
-        run.stop = &g_stop;
-        WindowedRunner::Result result = WindowedRunner::Run(run);
-        frames = result.frames;
-        stopReason = result.ok() ? "window" : result.error;
+        return finish(result.frames, ReasonName(result.reason));
+    }
+    WindowedRunner::Options run;
+    run.frames = options.frames;
+    run.width = options.windowWidth;
+    run.height = options.windowHeight;
+    run.screenshotPath = options.screenshot;
+    run.offscreen = offscreen;
+    run.msaaSamples = std::max(0, GraphicsSettings::Multisampling().Get());
+    if (offscreen) run.fixedDeltaTime = 1.0 / 60.0;  // the same moment of play on every machine
+    run.stop = &g_stop;
+    // The desktop runs the loop inside Start; the browser returns at once and finishes later.
+    auto status = std::make_shared<int>(0);
+    WindowedRunner::Start(run, [status, finish](const WindowedRunner::Result& result) {
         if (!result.ok()) std::fprintf(stderr, "sinkhole: %s\n", result.error.c_str());
-    }
-    double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    double gameSeconds = Time::timeAsDouble();
-    if (options.frameProfile) {
-        FrameProfile::Stop();
-        PrintFrameProfile();
-    }
-
-    Engine::Shutdown();
-    std::printf("sinkhole: stopped after %lld frames (%s), %.2f s of game time\n", static_cast<long long>(frames),
-                stopReason.c_str(), gameSeconds);
-    if (options.autoplay) {
-        const AutoPlayer::Stats& st = AutoPlayer::stats();
-        std::printf("summary: levels=%d attempts=%d revives=%d obstacles=%d items=%d frames=%lld game_seconds=%.2f "
-                    "wall_seconds=%.3f speedup=%.1f\n",
-                    st.levelsCompleted, st.attempts, st.revives, st.obstaclesAbsorbed, st.itemsAbsorbed,
-                    static_cast<long long>(frames), gameSeconds, wallSeconds,
-                    wallSeconds > 0 ? gameSeconds / wallSeconds : 0.0);
-    }
-    {
-        const GameController::SessionCounts& session = GameController::Session();
-        std::printf("session: plays_started=%d items_absorbed=%d obstacles_absorbed=%d\n", session.playsStarted,
-                    session.itemsAbsorbed, session.obstaclesAbsorbed);
-    }
-    if (options.autoplay) {
-        std::printf("panels: revive_offers=%d revives_taken=%d revives_granted=%d\n", PanelFinger::revivesOffered,
-                    PanelFinger::revivesTaken, PanelFinger::revivesGranted);
-    }
-    std::fflush(stdout);
-    PrintRssLine("end");
-    PrintSoakReport();
-    if (options.autoplay && options.levels > 0 && AutoPlayer::stats().levelsCompleted < options.levels) return 3;
-    return 0;
+        *status = finish(result.frames, result.ok() ? "window" : result.error);
+    });
+    return *status;
 }

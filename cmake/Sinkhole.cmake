@@ -26,7 +26,19 @@ function(sinkhole_sources out)
     get_filename_component(dir ${list} DIRECTORY)
     list(FILTER all EXCLUDE REGEX "^${dir}/")
   endforeach()
+  sinkhole_platform_filter(all)
   set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# Sources for one platform: NAME.web.cpp only in the browser build, NAME.desktop.cpp only in the
+# others. That is how a backend (web requests, the runner, the host facts) differs between them.
+function(sinkhole_platform_filter var)
+  if(EMSCRIPTEN)
+    list(FILTER ${var} EXCLUDE REGEX "\\.desktop\\.cpp$")
+  else()
+    list(FILTER ${var} EXCLUDE REGEX "\\.web\\.cpp$")
+  endif()
+  set(${var} ${${var}} PARENT_SCOPE)
 endfunction()
 
 # sinkhole_module(NAME DEPS a b ...): a static library from this folder's sources.

@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev libpugixml-dev
   libcurl4-openssl-dev libssl-dev ca-certificates
   libfmt-dev libspdlog-dev libcli11-dev libhowardhinnant-date-dev tzdata
-  libstb-dev fonts-dejavu-core fonts-wqy-microhei
+  libstb-dev fonts-dejavu-core fonts-wqy-microhei libmd-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libboost-dev
   python3 openssl
   # make report: the population report's plots (Debian's Python) and its browser test.
@@ -23,6 +23,11 @@ packages=(
   # make bench: instructions per frame (callgrind).
   valgrind
 )
+# --web (make web, the browser test): Emscripten, dpkg-dev for `apt-get source` of the libraries
+# it builds, fonttools to cut the fonts, Chromium for the browser test.
+if [ "${1:-}" = "--web" ]; then
+  packages=(emscripten dpkg-dev fonttools chromium python3 tzdata fonts-dejavu-core fonts-wqy-microhei cmake ninja-build)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

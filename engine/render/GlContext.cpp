@@ -1,17 +1,25 @@
 #include "engine/render/GlContext.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
+#include "engine/render/GlApi.h"
+#include "engine/render/WindowedRunner.h"
 
 #include <cstdlib>
 
 namespace {
+// The browser always has its display: the page's canvas.
 bool NoDisplay() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (!x || !*x) && (!w || !*w);
+#endif
 }
 }  // namespace
+
+bool WindowedRunner::DisplayAvailable() { return !NoDisplay(); }
 
 std::unique_ptr<GlContext> GlContext::Create(const Options& options, std::string* error) {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
@@ -33,7 +41,12 @@ std::unique_ptr<GlContext> GlContext::Create(const Options& options, std::string
         int profile, major, minor;
         bool gles;
     };
+#ifdef __EMSCRIPTEN__
+    // The browser: OpenGL ES 3.0 is WebGL2, the only context asked for.
+    const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}};
+#else
     const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}};
+#endif
     // SINKHOLE_GLES=1 skips desktop GL, so the OpenGL ES shader path (phones, the browser) can be
     // checked on a desktop.
     const char* forceGles = std::getenv("SINKHOLE_GLES");

@@ -1,6 +1,9 @@
 #include "engine/render/WindowedRunner.h"
 
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -78,51 +81,56 @@ void DrawPausedOverlay(Renderer& r) {
 }
 }  // namespace
 
-WindowedRunner::Result WindowedRunner::Run(const Options& options) {
-    Result result;
-    GlContext::Options co;
-    co.width = options.width;
-    co.height = options.height;
-    co.title = options.title;
-    co.visible = !options.offscreen;
-    co.vsync = options.vsync && options.screenshotPath.empty();
-    co.offscreen = options.offscreen;
-    std::unique_ptr<GlContext> context = GlContext::Create(co, &result.error);
-    if (!context) return result;
-    GlRenderer::Options ro;
-    ro.msaaSamples = options.msaaSamples;  // the same in the window and offscreen: screenshots show what a player sees
-    std::unique_ptr<GlRenderer> renderer = GlRenderer::Create(*context, ro, &result.error);
-    if (!renderer) return result;
-    std::fprintf(stderr, "renderer: %s%s\n", context->description().c_str(), context->isOffscreen() ? " (offscreen)" : "");
+// One run: the window, the renderer and the systems registered for it. Frame() runs one frame
+// of the loop, Wait() sleeps out the rest of it (the desktop loop; in the browser the page's
+// animation frames set the pace), Finish() takes the screenshot and removes the render system.
+class WindowedRunner::Session {
+public:
+    explicit Session(const Options& options) : options_(options) {}
 
-    SdlInput sdlInput;
-    UpdateSizes(*context, sdlInput);
-    if (!Engine::GetSystem<InputSystem>()) Engine::AddSystem(std::make_unique<InputSystem>(), InputSystem::kOrder);
-    GlRenderer* gl = renderer.get();
-    RenderSystem* renderSystem =
-        Engine::AddSystem(std::make_unique<RenderSystem>(*renderer, [gl] { gl->Present(); }), RenderSystem::kOrder);
+    // False (result().error set) when no window, context or renderer could be made.
+    bool Open() {
+        GlContext::Options co;
+        co.width = options_.width;
+        co.height = options_.height;
+        co.title = options_.title;
+        co.visible = !options_.offscreen;
+        co.vsync = options_.vsync && options_.screenshotPath.empty();
+        co.offscreen = options_.offscreen;
+        context_ = GlContext::Create(co, &result_.error);
+        if (!context_) return false;
+        GlRenderer::Options ro;
+        ro.msaaSamples = options_.msaaSamples;  // the same in the window and offscreen: screenshots show what a player sees
+        renderer_ = GlRenderer::Create(*context_, ro, &result_.error);
+        if (!renderer_) return false;
+        std::fprintf(stderr, "renderer: %s%s\n", context_->description().c_str(),
+                     context_->isOffscreen() ? " (offscreen)" : "");
+        UpdateSizes(*context_, sdlInput_);
+        if (!Engine::GetSystem<InputSystem>()) Engine::AddSystem(std::make_unique<InputSystem>(), InputSystem::kOrder);
+        GlRenderer* gl = renderer_.get();
+        renderSystem_ =
+            Engine::AddSystem(std::make_unique<RenderSystem>(*renderer_, [gl] { gl->Present(); }), RenderSystem::kOrder);
+        // A visible window runs at the display's pace with fixed steps; the offscreen path
+        // (screenshots) runs flat out on real time, as before.
+        paced_ = !context_->isOffscreen();
+        last_ = SDL_GetPerformanceCounter();
+        result_.reason = StopReason::Quit;
+        return true;
+    }
 
-    Uint64 last = SDL_GetPerformanceCounter();
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    auto seconds = [freq] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
-    // A visible window runs at the display's pace with fixed steps; the offscreen path (screenshots)
-    // runs flat out on real time, as before.
-    const bool paced = !context->isOffscreen();
-    FramePacer pacer;
-    result.reason = StopReason::Quit;
-    int pausedOverlay = 0;
-    bool closing = false;  // closed while paused: the next frame still runs and ends the loop
-    for (;;) {
+    // Runs one frame; false once the run is over (the reason is in result()).
+    bool Frame() {
         const double cpuAtStart = ThreadCpuSeconds();
-        if (options.stop && options.stop->load()) {
-            result.reason = StopReason::StopFlag;
-            break;
+        waitingAway_ = false;
+        if (options_.stop && options_.stop->load()) {
+            result_.reason = StopReason::StopFlag;
+            return false;
         }
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) {
                 Engine::Quit();
-                closing = true;
+                closing_ = true;
             } else if (e.type == SDL_WINDOWEVENT) {
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -130,72 +138,145 @@ WindowedRunner::Result WindowedRunner::Run(const Options& options) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
                     case SDL_WINDOWEVENT_RESTORED: SetPaused(false); break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_RESIZED: UpdateSizes(*context, sdlInput); break;
+                    case SDL_WINDOWEVENT_RESIZED: UpdateSizes(*context_, sdlInput_); break;
                     case SDL_WINDOWEVENT_CLOSE:
                         Engine::Quit();
-                        closing = true;
+                        closing_ = true;
                         break;
                     default: break;
                 }
             } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) {
-                if (!e.key.repeat) ToggleFullscreen(context->window());
+                if (!e.key.repeat) ToggleFullscreen(context_->window());
             } else {
-                sdlInput.ProcessEvent(e);
+                sdlInput_.ProcessEvent(e);
             }
         }
-        if (Engine::applicationPaused() && !closing) {
-            // The game stands still (as on a phone in the background) and says so; the loop
-            // waits for the window to come back instead of spinning.
-            if (pausedOverlay == 0) pausedOverlay = renderSystem->AddOverlay(DrawPausedOverlay, 1 << 20);
-            renderSystem->RenderNow();
-            SDL_WaitEventTimeout(nullptr, 250);
-            last = SDL_GetPerformanceCounter();  // the time away is not a frame
-            continue;
+        if (Engine::applicationPaused() && !closing_) {
+            // The game stands still (as on a phone in the background) and says so; Wait() waits
+            // for the window to come back instead of spinning.
+            if (pausedOverlay_ == 0) pausedOverlay_ = renderSystem_->AddOverlay(DrawPausedOverlay, 1 << 20);
+            renderSystem_->RenderNow();
+            waitingAway_ = true;
+            last_ = SDL_GetPerformanceCounter();  // the time away is not a frame
+            return true;
         }
-        if (pausedOverlay != 0) {
-            renderSystem->RemoveOverlay(pausedOverlay);
-            pausedOverlay = 0;
+        if (pausedOverlay_ != 0) {
+            renderSystem_->RemoveOverlay(pausedOverlay_);
+            pausedOverlay_ = 0;
         }
-        Uint64 now = SDL_GetPerformanceCounter();
-        double dt = static_cast<double>(now - last) / freq;
-        if (options.fixedDeltaTime > 0.0)
-            dt = options.fixedDeltaTime;
-        else if (paced)
-            dt = pacer.BeginFrame(static_cast<double>(now) / freq);
-        last = now;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        double dt = static_cast<double>(now - last_) / freq_;
+        if (options_.fixedDeltaTime > 0.0)
+            dt = options_.fixedDeltaTime;
+        else if (paced_)
+            dt = pacer_.BeginFrame(static_cast<double>(now) / freq_);
+        last_ = now;
         const bool goOn = Engine::Tick(dt);
         Time::SetFrameCpuTime(static_cast<float>(ThreadCpuSeconds() - cpuAtStart));
-        ++result.frames;  // the frame ran, even when it asked to quit
+        ++result_.frames;  // the frame ran, even when it asked to quit
         if (!goOn) {
-            result.reason = StopReason::Quit;
-            break;
+            result_.reason = StopReason::Quit;
+            return false;
         }
-        if (options.frames >= 0 && result.frames >= options.frames) {
-            result.reason = StopReason::FrameLimit;
-            break;
+        if (options_.frames >= 0 && result_.frames >= options_.frames) {
+            result_.reason = StopReason::FrameLimit;
+            return false;
         }
-        // Sleep out the rest of the frame; a minimised or unfocused window shows nothing, so it
-        // waits longer (an event ends the wait early) instead of spinning a core.
-        const bool idle = Engine::applicationPaused() || (SDL_GetWindowFlags(context->window()) & SDL_WINDOW_MINIMIZED);
-        if (paced || idle) {
-            const double wait = pacer.WaitAfterFrame(seconds(), idle);
-            if (idle) {
-                SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));
-            } else if (wait > 0.001) {
-                SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+        return true;
+    }
+
+    // Sleeps out the rest of the frame; a minimised or unfocused window shows nothing, so it
+    // waits longer (an event ends the wait early) instead of spinning a core.
+    void Wait() {
+        if (waitingAway_) {
+            SDL_WaitEventTimeout(nullptr, 250);
+            last_ = SDL_GetPerformanceCounter();
+            return;
+        }
+        const bool idle =
+            Engine::applicationPaused() || (SDL_GetWindowFlags(context_->window()) & SDL_WINDOW_MINIMIZED);
+        if (!paced_ && !idle) return;
+        const double wait = pacer_.WaitAfterFrame(static_cast<double>(SDL_GetPerformanceCounter()) / freq_, idle);
+        if (idle) {
+            SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));
+        } else if (wait > 0.001) {
+            SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+        }
+    }
+
+    // The screenshot (when asked for) and the end of the run; returns the run's result.
+    Result Finish() {
+        if (!renderer_) return result_;
+        if (!options_.screenshotPath.empty()) {
+            std::string error;
+            if (renderer_->CaptureToPng(options_.screenshotPath, &error)) {
+                std::fprintf(stderr, "screenshot: %s (%d x %d) after %lld frames\n",
+                             options_.screenshotPath.string().c_str(), renderer_->width(), renderer_->height(),
+                             static_cast<long long>(result_.frames));
+            } else {
+                result_.reason = StopReason::Error;
+                result_.error = "screenshot failed: " + error;
             }
         }
+        if (renderSystem_) Engine::RemoveSystem(renderSystem_);  // it holds a reference to the renderer
+        renderSystem_ = nullptr;
+        return result_;
     }
-    if (!options.screenshotPath.empty()) {
-        std::string error;
-        if (renderer->CaptureToPng(options.screenshotPath, &error)) {
-            std::fprintf(stderr, "screenshot: %s (%d x %d) after %lld frames\n", options.screenshotPath.string().c_str(),
-                         renderer->width(), renderer->height(), static_cast<long long>(result.frames));
-        } else {
-            result.reason = StopReason::Error;
-            result.error = "screenshot failed: " + error;
-        }
-    }
-    Engine::RemoveSystem(renderSystem);  // it holds a reference to the renderer freed below
-    return result;
+
+private:
+    Options options_;
+    Result result_;
+    std::unique_ptr<GlContext> context_;
+    std::unique_ptr<GlRenderer> renderer_;
+    SdlInput sdlInput_;
+    RenderSystem* renderSystem_ = nullptr;
+    bool paced_ = false;
+    FramePacer pacer_;
+    const double freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last_ = 0;
+    int pausedOverlay_ = 0;
+    bool closing_ = false;      // closed while paused: the next frame still runs and ends the loop
+    bool waitingAway_ = false;  // the last frame found the window away
+};
+
+WindowedRunner::Result WindowedRunner::Run(const Options& options) {
+    Session session(options);
+    if (!session.Open()) return session.Finish();
+    while (session.Frame()) session.Wait();
+    return session.Finish();
 }
+
+#ifdef __EMSCRIPTEN__
+void WindowedRunner::Start(const Options& options, std::function<void(const Result&)> onEnd) {
+    struct Loop {
+        Loop(const Options& o, std::function<void(const Result&)> e) : session(o), onEnd(std::move(e)) {}
+        Session session;
+        std::function<void(const Result&)> onEnd;
+    };
+    auto* loop = new Loop(options, std::move(onEnd));  // lives until the loop stops
+    if (!loop->session.Open()) {
+        const Result result = loop->session.Finish();
+        auto end = std::move(loop->onEnd);
+        delete loop;
+        if (end) end(result);
+        return;
+    }
+    // 0 fps: one frame per animation frame; no simulated infinite loop, so Start returns.
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+            auto* l = static_cast<Loop*>(arg);
+            if (l->session.Frame()) return;
+            emscripten_cancel_main_loop();
+            const Result result = l->session.Finish();
+            auto end = std::move(l->onEnd);
+            delete l;
+            if (end) end(result);
+        },
+        loop, 0, 0);
+}
+#else
+void WindowedRunner::Start(const Options& options, std::function<void(const Result&)> onEnd) {
+    const Result result = Run(options);
+    if (onEnd) onEnd(result);
+}
+#endif

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@
 // render system again before returning. With `offscreen` (or no display at all) it renders with
 // SDL's offscreen driver, so `--screenshot FILE --frames N` works in CI without an X server.
 // Does not call Engine::Shutdown (the caller decides when the run is over). Main thread only.
+// In the browser the window is the page's canvas and the context WebGL2.
 class WindowedRunner {
 public:
     struct Options {
@@ -40,8 +42,21 @@ public:
         bool ok() const { return reason != StopReason::Error; }
     };
 
+    // Runs the loop to its end. Not in the browser, where the page drives the frames: use Start.
     static Result Run(const Options& options);
+
+    // Runs the loop and hands its result to onEnd once it is over. On the desktop: Run, then
+    // onEnd, before Start returns. In the browser the page calls one frame per animation frame,
+    // so Start returns at once and onEnd runs when the loop stops (quit, frame limit).
+    static void Start(const Options& options, std::function<void(const Result&)> onEnd);
+
+    // Whether a visible window can be opened: a display (DISPLAY or WAYLAND_DISPLAY) on the
+    // desktop; always in the browser (the page's canvas).
+    static bool DisplayAvailable();
 
     // Parses "WxH" (e.g. "540x960"), each side 64..8192. False (sizes untouched) otherwise.
     static bool ParseSize(std::string_view text, int& width, int& height);
+
+private:
+    class Session;
 };

@@ -1,11 +1,5 @@
 #include "engine/services/Application.h"
 
-#include <fcntl.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cctype>
@@ -14,9 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
 #include "engine/core/Debug.h"
+#include "engine/services/ApplicationHost.h"
 
 #ifndef SINKHOLE_VERSION_NAME
 #define SINKHOLE_VERSION_NAME "1.0.0"
@@ -27,8 +21,6 @@
 #ifndef SINKHOLE_DEFAULT_ASSETS_DIR
 #define SINKHOLE_DEFAULT_ASSETS_DIR ""
 #endif
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -97,30 +89,6 @@ std::string FindAssets() {
     const fs::path cwd = fs::current_path(ec);
     if (!ec && IsFolder(cwd / "assets")) return (cwd / "assets").string();
     return SINKHOLE_DEFAULT_ASSETS_DIR;
-}
-
-bool SpawnOpener(const std::string& url) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::string program = "xdg-open";
-    std::string argument = url;
-    std::array<char*, 3> argv{program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        Debug::LogError("Application.OpenURL: cannot start xdg-open: " +
-                                  std::string(std::strerror(rc)));
-        return false;
-    }
-    // Reap the opener when it ends so it does not linger as a zombie.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
 }
 
 }  // namespace
@@ -250,21 +218,7 @@ NetworkReachability Application::internetReachability() {
         std::lock_guard lock(S().mutex);
         if (S().reachability) return *S().reachability;
     }
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return NetworkReachability::NotReachable;
-    NetworkReachability result = NetworkReachability::NotReachable;
-    for (const ifaddrs* it = list; it != nullptr; it = it->ifa_next) {
-        if (it->ifa_addr == nullptr) continue;
-        const int family = it->ifa_addr->sa_family;
-        if (family != AF_INET && family != AF_INET6) continue;
-        const unsigned flags = it->ifa_flags;
-        if ((flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK)) {
-            result = NetworkReachability::ReachableViaLocalAreaNetwork;
-            break;
-        }
-    }
-    ::freeifaddrs(list);
-    return result;
+    return application_host::Reachability();
 }
 void Application::SetInternetReachability(std::optional<NetworkReachability> value) {
     std::lock_guard lock(S().mutex);
@@ -357,7 +311,7 @@ bool Application::OpenURL(std::string_view url) {
         std::lock_guard lock(S().mutex);
         launcher = S().launcher;
     }
-    return launcher ? launcher(*target) : SpawnOpener(*target);
+    return launcher ? launcher(*target) : application_host::OpenAddress(*target);
 }
 
 void Application::SetUrlLauncher(UrlLauncher launcher) {

@@ -16,6 +16,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/LocalFile.h"
 #include "engine/services/Application.h"
+#include "engine/services/ApplicationHost.h"
 #include "engine/core/Debug.h"
 
 namespace fs = std::filesystem;
@@ -214,6 +215,7 @@ bool PrefsStore::Save() {
         ::close(dirFd);
     }
     dirty_ = false;
+    application_host::DataFolderWritten();  // the browser copies the folder to IndexedDB
     return true;
 }
 

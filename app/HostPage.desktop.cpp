@@ -1,0 +1,3 @@
+#include "app/HostPage.h"
+
+void WireHostPage() {}
