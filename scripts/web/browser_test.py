@@ -165,8 +165,13 @@ def main():
     OUT.mkdir(parents=True, exist_ok=True)
     deadline = time.monotonic() + args.timeout
     work = pathlib.Path(tempfile.mkdtemp(prefix="sinkhole-browser-"))
+    # The development backend's configuration with app-open adverts switched on, so the loading
+    # screen at start-up shows one (the shipped backend configuration has them off).
+    config = json.loads((REPO / "tools" / "devserver" / "root" / "config.json").read_text())
+    config["open_ads_ctrl"] = "{exe=1}{admob=100}"
+    (OUT / "served-config.json").write_text(json.dumps(config, ensure_ascii=False, indent=2))
     server = subprocess.Popen([sys.executable, str(REPO / "scripts" / "web" / "serve.py"), "--port", "0",
-                               "--port-file", str(work / "port"), "--quiet"],
+                               "--port-file", str(work / "port"), "--quiet", "--config", str(OUT / "served-config.json")],
                               stdout=open(OUT / "serve.log", "w"), stderr=subprocess.STDOUT)
     tools = None
     failures = []
@@ -204,8 +209,8 @@ def main():
         first = wait_for(tools, "level 1 to be completed", lambda s: s["levelsCompleted"] >= 1, deadline, act)
         print(f"browser test: level 1 completed after {time.monotonic() - started:.1f} s "
               f"({closes['count']} advert(s) closed by pointer, start-up advert: {closes['startup']})")
-        if closes["count"] == 0:
-            failures.append("no advert was closed with a pointer event")
+        if not closes["startup"]:
+            failures.append("the start-up advert did not come up, or was not closed with a pointer event")
         stored = first["level"]
         # The level is saved at the level's end; wait until the page has written it to IndexedDB.
         while time.monotonic() < deadline and not tools.evaluate("(window.sinkholeSaves || 0) > 0 && !window.sinkholeSaving"):
@@ -216,7 +221,7 @@ def main():
 
         # 2. Reload: the stored level comes back from IndexedDB.
         tools.call("Page.navigate", {"url": base})
-        again = wait_for(tools, "the game after the reload", lambda s: s["scene"] == "Game", deadline, None)
+        again = wait_for(tools, "the game after the reload", lambda s: s["scene"] == "Game" and not s["adClose"], deadline, act)
         if again["level"] != stored or stored < 2:
             failures.append(f"level after reload {again['level']}, stored before it {stored} (expected 2 or more, the same)")
         else:

@@ -30,11 +30,13 @@ TYPES = {".wasm": "application/wasm", ".js": "text/javascript", ".data": "applic
          ".html": "text/html; charset=utf-8"}
 
 
-def start_devserver(binary, root):
+def start_devserver(binary, root, config=None):
     """Starts the backend on a free loopback port; returns (process, port)."""
     port_file = pathlib.Path(tempfile.mkdtemp(prefix="serve-web-")) / "port"
-    process = subprocess.Popen([str(binary), "--port", "0", "--root", str(root), "--port-file", str(port_file)],
-                               stdout=subprocess.DEVNULL)
+    command = [str(binary), "--port", "0", "--root", str(root), "--port-file", str(port_file)]
+    if config:
+        command += ["--config", str(config)]
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL)
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
         if process.poll() is not None:
@@ -102,6 +104,7 @@ def main():
     parser.add_argument("--root", default=str(REPO / "build-web"), help="folder with index.html")
     parser.add_argument("--devserver", default=str(REPO / "build" / "bin" / "sinkhole-devserver"))
     parser.add_argument("--backend-root", default=str(REPO / "tools" / "devserver" / "root"))
+    parser.add_argument("--config", help="server-form ad configuration the backend answers (default: its ROOT/config.json)")
     parser.add_argument("--port-file", help="write the bound port here once listening")
     parser.add_argument("--quiet", action="store_true", help="no line per request")
     args = parser.parse_args()
@@ -111,7 +114,7 @@ def main():
         sys.exit(f"serve-web: {root}/index.html not found: run `make web` first")
     if not pathlib.Path(args.devserver).is_file():
         sys.exit(f"serve-web: {args.devserver} not found: run `make build` first")
-    backend, backend_port = start_devserver(args.devserver, args.backend_root)
+    backend, backend_port = start_devserver(args.devserver, args.backend_root, args.config)
     handler = make_handler(root, backend_port)
     if args.quiet:
         handler.log_message = lambda *a: None
