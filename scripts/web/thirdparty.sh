@@ -73,13 +73,21 @@ cmake_lib() {  # name source-dir cmake-args...
   cmake --install "$out/build-$name" >>"$out/build-$name.log" 2>&1
 }
 
-if wanted sdl2 && ! built sdl2; then
+
+# Sources first, one apt-get at a time; then SDL2 (its configure checks take minutes, one
+# after the other) builds beside the others.
+for lib in sdl2:libsdl2 bullet:bullet pugixml:pugixml date:howardhinnant-date libmd:libmd; do
+  if wanted "${lib%%:*}" && ! built "${lib%%:*}"; then fetch "${lib#*:}" >/dev/null; fi
+done
+build_sdl2() {
+  if ! wanted sdl2 || built sdl2; then return; fi
   d="$(fetch libsdl2)"
   echo "web-thirdparty: building SDL2 (a few minutes)"
   cmake_lib sdl2 "$d" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=ON -DSDL_THREADS=ON
   done_with sdl2
-fi
-
+}
+build_sdl2 &
+sdl_job=$!
 if wanted bullet && ! built bullet; then
   d="$(fetch bullet)"
   echo "web-thirdparty: building Bullet"
@@ -121,4 +129,5 @@ mkdir -p "$prefix/include"
 for h in fmt spdlog nlohmann CLI stb; do
   [ -e "$prefix/include/$h" ] || ln -s "/usr/include/$h" "$prefix/include/$h"
 done
+wait "$sdl_job" || { echo "web-thirdparty: SDL2 failed (see $out/build-sdl2.log)"; exit 1; }
 echo "web-thirdparty: libraries in $prefix"
