@@ -169,6 +169,12 @@ def main():
     # screen at start-up shows one (the shipped backend configuration has them off).
     config = json.loads((REPO / "tools" / "devserver" / "root" / "config.json").read_text())
     config["open_ads_ctrl"] = "{exe=1}{admob=100}"
+    # One recommended app whose pictures come from the backend, so the picture downloads run too.
+    app = {"appName": "Stack Tower", "appId": "com.velomark.stack", "title": "Stack Tower",
+           "subTitle": "Stack them high", "callToAction": "Play", "customPic": "{base}/pictures/custom.png",
+           "icon": "{base}/pictures/icon.png", "fullPic": "{base}/pictures/full.png", "isFull": True,
+           "isUnity": False, "linkUrl": "", "isInstall": False}
+    config["recommend_json"] = "{recommend_json=" + json.dumps([app]) + "}"
     (OUT / "served-config.json").write_text(json.dumps(config, ensure_ascii=False, indent=2))
     server = subprocess.Popen([sys.executable, str(REPO / "scripts" / "web" / "serve.py"), "--port", "0",
                                "--port-file", str(work / "port"), "--quiet", "--config", str(OUT / "served-config.json")],
@@ -212,6 +218,18 @@ def main():
         if not closes["startup"]:
             failures.append("the start-up advert did not come up, or was not closed with a pointer event")
         stored = first["level"]
+        # The whole network path ran: configuration (its copy written), country, remote config,
+        # and the recommended app's pictures in the picture cache.
+        pictures = []
+        while time.monotonic() < deadline:
+            pictures = tools.evaluate("(() => { try { return FS.readdir('/data/VelomarkAds/Download')"
+                                      ".filter((n) => n[0] !== '.'); } catch (e) { return []; } })()")
+            if pictures:
+                break
+            time.sleep(0.5)
+        print(f"browser test: {len(pictures)} promotion picture(s) in the picture cache")
+        if not pictures:
+            failures.append("no promotion picture was downloaded")
         # The level is saved at the level's end; wait until the page has written it to IndexedDB.
         while time.monotonic() < deadline and not tools.evaluate("(window.sinkholeSaves || 0) > 0 && !window.sinkholeSaving"):
             time.sleep(0.25)
