@@ -20,8 +20,8 @@ add_link_options(-pthread -fexceptions -mtail-call)
 include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/cmake/web-compat)
 # Its coroutines live in std::experimental, which clang 14 accepts with a deprecation note.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
-# EM_ASM blocks name their arguments $0, $1, ...
-add_compile_options(-Wno-dollar-in-identifier-extension)
+# EM_ASM blocks name their arguments $0, $1, ... (after -Wpedantic, which warns of them).
+list(APPEND SINKHOLE_WARNINGS -Wno-dollar-in-identifier-extension)
 # Memory may grow beside threads; the slower JS-side heap access that costs is accepted.
 add_link_options(-Wno-pthreads-mem-growth)
 
