@@ -15,6 +15,7 @@ import http.client
 import http.server
 import os
 import pathlib
+import signal
 import subprocess
 import sys
 import tempfile
@@ -47,6 +48,10 @@ def start_devserver(binary, root, config=None):
         time.sleep(0.05)
     process.kill()
     sys.exit("serve-web: the development backend did not report its port within 30 s")
+
+
+def stop_on_signal(*_):
+    raise KeyboardInterrupt
 
 
 def make_handler(root, backend_port):
@@ -114,6 +119,9 @@ def main():
         sys.exit(f"serve-web: {root}/index.html not found: run `make web` first")
     if not pathlib.Path(args.devserver).is_file():
         sys.exit(f"serve-web: {args.devserver} not found: run `make build` first")
+    # SIGTERM (the browser test, `timeout`) ends the server the same way as Ctrl-C, so the
+    # backend is always stopped with it.
+    signal.signal(signal.SIGTERM, stop_on_signal)
     backend, backend_port = start_devserver(args.devserver, args.backend_root, args.config)
     handler = make_handler(root, backend_port)
     if args.quiet:
