@@ -93,13 +93,10 @@ public:
     }
 
 private:
-    // The helper starts no load until ad_load_delay seconds have passed since it started, on the
-    // wall clock: a clock set back before that moment holds every load back until it is passed
-    // again. The soak checker does not count such stretches as dead supply (it reports them).
+    // The helper starts no load until ad_load_delay seconds of elapsed time have passed since it
+    // started. The soak checker does not count that stretch as dead supply (it reports it).
     void WatchLoadGate() {
-        const VelomarkAds::AdConfig& config = helper_->mAdConfig;
-        const std::int64_t delay = static_cast<std::int64_t>(config.mAdCtrl ? config.mAdCtrl->adLoadDelay : 0) * 1000;
-        const bool open = Clock::Get().UnixMillis() - helper_->mEnterTime >= delay;
+        const bool open = helper_->LoadDelayPassed();
         if (gateOpen_ && *gateOpen_ == open) return;
         gateOpen_ = open;
         SandboxAds::Sandbox::Annotate("load_gate", open ? R"("open":true)" : R"("open":false)");

@@ -153,7 +153,7 @@ public:
     bool mEnableOpenAd = false;
     bool mEnableRewardFull = false;
 
-    // Ad unit id -> ms of its last request (TimeUtil clock); basis of the minimum interval.
+    // Ad unit id -> ms of elapsed time (TimeUtil monotonic) of its last request; basis of the minimum interval.
     std::map<std::string, std::int64_t> mFullIdLastRequestTimeMap;
     std::map<std::string, std::int64_t> mBannerLastRequestTimeMap;
     std::map<std::string, std::int64_t> mVideoLastRequestTimeMap;

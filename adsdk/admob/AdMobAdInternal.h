@@ -33,7 +33,11 @@ struct AdUnitRequest {
 
 namespace admob_detail {
 
+// Wall-clock milliseconds: the times a record keeps to be read (when its ad loaded).
 inline std::int64_t Now() { return TimeUtil::GetCurrentTimeInMills(); }
+// Elapsed-time milliseconds: every span of the waterfall (request time-out, pause between cycles,
+// minimum request interval), so a device clock set back or forward neither stalls nor cuts them.
+inline std::int64_t Elapsed() { return TimeUtil::GetMonotonicTimeInMills(); }
 
 // Configuration seconds to milliseconds in 32-bit arithmetic that wraps like the stored form's
 // integers do (no undefined overflow for absurd values).

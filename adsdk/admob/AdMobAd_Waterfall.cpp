@@ -13,6 +13,7 @@
 namespace VelomarkAds {
 
 namespace Sdk = SandboxAds;
+using admob_detail::Elapsed;
 using admob_detail::Millis32;
 using admob_detail::Now;
 using admob_detail::RecordHandled;
@@ -60,14 +61,14 @@ void AdMobAd::Load(const AdFormatRow& row) {
 
     // End of a cycle: wait out the pause, then start again from the top.
     if (state.mCurrentRequestIndex >= count) {
-        if (Now() - state.mLastLoopTime < Millis32(ctrl.adLoopIntervalTime)) return;
+        if (Elapsed() - state.mLastLoopTime < Millis32(ctrl.adLoopIntervalTime)) return;
         DebugText(row.cycleRestartText);
         state.mCurrentRequestIndex = 0;
     }
     // A request in flight: wait for it until it times out, then move on (no cycle counted).
     const std::int32_t timeout = Millis32(ctrl.adRequestTimeOut);
     if (state.mRequesting) {
-        if (Now() - state.mLastRequestTime < timeout) return;
+        if (Elapsed() - state.mLastRequestTime < timeout) return;
         DebugText(row.timeoutText);
         state.mCurrentRequestIndex = (state.mCurrentRequestIndex + 1) % count;
     }
@@ -75,7 +76,7 @@ void AdMobAd::Load(const AdFormatRow& row) {
     if (row.retryStopsAfterExceeding ? state.mRetryCount > ctrl.adRetryCount : state.mRetryCount >= ctrl.adRetryCount)
         return;
 
-    const std::int64_t now = Now();
+    const std::int64_t now = Elapsed();
     const float minInterval = static_cast<float>(Millis32(ctrl.adRequestMinInterval));
     const auto& times = this->*row.lastRequestTimes;
     for (int i = std::max(state.mCurrentRequestIndex, 0); i < count; ++i) {
@@ -106,7 +107,7 @@ void AdMobAd::RequestUnit(const AdFormatRow& row, const std::shared_ptr<AdUnitRe
     }
     Report(kNetworkState, row.networkAction, "可用");
     record->mAdType.reset();
-    const std::int64_t t = Now();
+    const std::int64_t t = Elapsed();
     (this->*row.lastRequestTimes)[record->mId] = t;
     ChangeState(row, *record, AdUnitState::Requesting);
     state->mRequesting = true;

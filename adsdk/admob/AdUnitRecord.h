@@ -27,7 +27,7 @@ public:
     std::string mId;                       // ad unit id, fixed at build
     std::int32_t mPosition = 0;            // placement position, always built 0
     std::int32_t mIndex = 0;               // place in the configured list at build
-    std::int64_t mLastRequestTime = 0;     // ms: base of the per-unit time-out
+    std::int64_t mLastRequestTime = 0;     // ms of elapsed time (TimeUtil monotonic): base of the per-unit time-out
     std::int32_t mErrorCount = 0;          // set to 0 by each successful load
     std::optional<AdType> mAdType;         // type of the latest response
     std::int64_t mLoadedTime = 0;          // ms of the latest load (interstitial and app-open only)

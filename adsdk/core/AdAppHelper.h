@@ -39,8 +39,8 @@ class RewardListener;
 class BannerContainer {
 public:
     std::shared_ptr<AdmobBannerClazzAd> mClazzAd;  // the record in the slot, or null
-    std::int64_t mLastActiveTime = 0;  // ms (TimeUtil): the slot's banner, or the empty show, became active
-    std::int64_t mRefreshTime = 0;     // ms (TimeUtil): last automatic refresh
+    std::int64_t mLastActiveTime = 0;  // ms of elapsed time (TimeUtil monotonic): the slot's banner, or the empty show, became active
+    std::int64_t mRefreshTime = 0;     // ms of elapsed time (TimeUtil monotonic): last automatic refresh
     bool mEmptyShow = false;           // the game wants a banner and none could be shown
 
     // True when a record is in the slot and flagged as showing.
@@ -168,7 +168,9 @@ public:
     AdConfig mAdConfig;
     std::string mFirstEnterDate;
     std::int64_t mFirstEnterTime = 0;
-    std::int64_t mEnterTime = 0;
+    std::int64_t mEnterTime = 0;  // ms of elapsed time (TimeUtil monotonic) at this start
+    // ad_load_delay seconds of elapsed time have passed since this start (loads may begin).
+    [[nodiscard]] bool LoadDelayPassed() const;
     bool mIsInited = false;
     bool mInTestMode = false;
     bool mUseTestId = false;

@@ -60,7 +60,7 @@ bool AdAppHelper::IsBannerLoaded() const { return mIsInited && mAdMobAd && mAdMo
 void AdAppHelper::PutBackupInSlot(SandboxAds::AdPosition position) {
     BannerContainer& slot = *mBannerContainer;
     slot.mClazzAd = mBackupAdmobBannerClazzAd;
-    slot.mLastActiveTime = TimeUtil::GetCurrentTimeInMills();
+    slot.mLastActiveTime = TimeUtil::GetMonotonicTimeInMills();
     slot.SetIsShowing(true);
     MoveTo(*slot.mClazzAd, position);
 }
@@ -70,7 +70,7 @@ void AdAppHelper::ShowBanner(std::optional<SandboxAds::AdPosition> adPosition) {
     if (!mIsInited || !mBannerContainer) return;
     BannerContainer& slot = *mBannerContainer;
     const SandboxAds::AdPosition position = adPosition.value_or(mAdPosition);
-    const std::int64_t now = TimeUtil::GetCurrentTimeInMills();
+    const std::int64_t now = TimeUtil::GetMonotonicTimeInMills();
     const std::int64_t switchTime = SwitchTime(mAdConfig);
 
     // Within the switch time the banner on screen only moves.
@@ -159,7 +159,7 @@ void AdAppHelper::HideBanner() {
 void AdAppHelper::AutoRefreshBanner() {
     if (mIsPaused || !mBannerContainer) return;
     BannerContainer& slot = *mBannerContainer;
-    const std::int64_t now = TimeUtil::GetCurrentTimeInMills();
+    const std::int64_t now = TimeUtil::GetMonotonicTimeInMills();
     if ((ShowsAd(slot) || slot.mEmptyShow) && now - slot.mLastActiveTime > SwitchTime(mAdConfig) &&
         now - slot.mRefreshTime > 2000 && IsBannerLoaded()) {
         DebugLog("测试banner：30秒自动刷新");

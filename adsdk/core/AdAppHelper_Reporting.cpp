@@ -76,7 +76,7 @@ constexpr Gate kGates[] = {
 // ---- counters ------------------------------------------------------------------------------
 
 void AdAppHelper::FirstRunTime() {
-    mEnterTime = TimeUtil::GetCurrentTimeInMills();
+    mEnterTime = TimeUtil::GetMonotonicTimeInMills();
     mFirstEnterTime = PrefsUtil::FirstEnterTime();
     if (mFirstEnterTime <= 0) {
         mFirstEnterTime = TimeUtil::GetCurrentTimeInMills();

@@ -301,6 +301,13 @@ bool AdAppHelper::IsAdSilent() const {
     return TimeUtil::GetCurrentTimeInMills() - mFirstEnterTime < static_cast<std::int64_t>(silentSeconds) * 1000;
 }
 
+// A span of elapsed time: a device clock set back before start-up does not hold loads back.
+bool AdAppHelper::LoadDelayPassed() const {
+    const std::int64_t delayMillis =
+        static_cast<std::int64_t>(mAdConfig.mAdCtrl ? mAdConfig.mAdCtrl->adLoadDelay : 0) * 1000;
+    return TimeUtil::GetMonotonicTimeInMills() - mEnterTime >= delayMillis;
+}
+
 void AdAppHelper::PostBusEvent(const std::shared_ptr<EventBean>& bean, int delaySeconds) {
     GameEventBus* bus = GameEventBus::Instance();
     if (bus == nullptr) return;  // the app is quitting
@@ -346,9 +353,7 @@ void AdAppHelper::LoadNewRecommendCustom() {
 // start-up delay has not passed.
 void AdAppHelper::RunLoadStep(int eventCode, std::optional<AdNetwork> adNetwork) {
     if (!mIsInited || IsAdSilent()) return;
-    const std::int64_t delayMillis =
-        static_cast<std::int64_t>(mAdConfig.mAdCtrl ? mAdConfig.mAdCtrl->adLoadDelay : 0) * 1000;
-    if (TimeUtil::GetCurrentTimeInMills() - mEnterTime < delayMillis) {
+    if (!LoadDelayPassed()) {
         PostBusEvent(std::make_shared<EventBean>(eventCode, adNetwork), 1);
         return;
     }

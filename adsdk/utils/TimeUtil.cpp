@@ -51,6 +51,8 @@ std::int64_t TimeUtil::GetCurrentTimeInMills() { return LocalTicks() / kTicksPer
 
 double TimeUtil::GetCurrentTime() { return static_cast<double>(LocalTicks()) / 1e7; }
 
+std::int64_t TimeUtil::GetMonotonicTimeInMills() { return Clock::Get().MonotonicMillis(); }
+
 std::int32_t TimeUtil::GetCurrentTimeInDays() { return static_cast<std::int32_t>(LocalTicks() / kTicksPerDay); }
 
 void TimeUtil::SetTimeZoneForTests(const std::string& name) {

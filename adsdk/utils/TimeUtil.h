@@ -18,6 +18,11 @@ public:
     // Whole days.
     static std::int32_t GetCurrentTimeInDays();
 
+    // Milliseconds of elapsed time (the device's uptime clock): never goes back and ignores the
+    // date and time set on the device; its zero is arbitrary. Waits, time-outs and pauses within
+    // one process are measured on it; times that are stored or shown stay on the wall clock.
+    static std::int64_t GetMonotonicTimeInMills();
+
     // Uses the IANA zone `name` ("Etc/GMT-2" is UTC+2) instead of the system's; "" goes back to
     // the system zone. Throws std::runtime_error for a zone the database does not know.
     static void SetTimeZoneForTests(const std::string& name);

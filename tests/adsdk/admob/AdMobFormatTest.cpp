@@ -228,6 +228,30 @@ TEST_P(AdMobFormatTest, TimedOutRequestMovesToTheNextUnitWithoutCountingACycle) 
     EXPECT_EQ(Record(1)->State(), AdUnitState::Requesting);
 }
 
+// The device clock set back (by hand, or by the network time) while a format waits must not
+// stretch its waits: the time-out and the cycle pause are spans of elapsed time.
+TEST_P(AdMobFormatTest, ClockSetBackDoesNotStretchTheTimeOutOrTheCyclePause) {
+    SetUpFormat({"slow0", "fail1"});
+    Load();
+    RunFor(150);
+    Clock& clock = Clock::Get();
+    clock.SetWallClock(clock.Now() - std::chrono::hours(1));
+    RunFor(31'000, 1000);
+    Load();
+    RunFor(1000);
+    ASSERT_EQ(host.Requests(), (std::vector<std::string>{"slow0", "fail1"}));
+    EXPECT_TRUE(host.Logged(F().timeoutText));
+    EXPECT_EQ(State().mRetryCount, 1);  // fail1 was the last unit: the cycle ended
+
+    clock.SetWallClock(clock.Now() - std::chrono::hours(1));
+    RunFor(60'000, 1000);
+    Load();
+    RunFor(150);
+    EXPECT_TRUE(host.Logged(F().cycleRestartText));
+    ASSERT_EQ(host.Requests().size(), 3u);
+    EXPECT_EQ(host.Requests()[2], "slow0");
+}
+
 TEST_P(AdMobFormatTest, ShowingReportsOpenOutcomeAndCloseOnceAndReloads) {
     if (!F().show) GTEST_SKIP() << "banners are put on screen by the helper";
     SetUpFormat({"ok0"});

@@ -19,7 +19,7 @@ protected:
         ClearRecords();
     }
     AdLoadState& Full() { return *adapter->mFullAdLoadState; }
-    std::int64_t NowMs() { return TimeUtil::GetCurrentTimeInMills(); }
+    std::int64_t ElapsedMs() { return TimeUtil::GetMonotonicTimeInMills(); }
 };
 
 TEST_F(AdMobWaterfallTest, FailedUnitsAreRequestedBackToBackThenTheCyclePauses) {
@@ -34,7 +34,7 @@ TEST_F(AdMobWaterfallTest, FailedUnitsAreRequestedBackToBackThenTheCyclePauses) 
     EXPECT_EQ(host.firstLoadUploads.size(), 3u);
 
     const std::int64_t lastLoop = Full().mLastLoopTime;
-    Clock::Get().Set(Clock::Get().Now() + std::chrono::milliseconds(lastLoop + 59'999 - NowMs()));
+    Clock::Get().Advance(std::chrono::milliseconds(lastLoop + 59'999 - ElapsedMs()));
     adapter->LoadNewFullAd();
     EXPECT_EQ(host.Requests().size(), 3u);
     Clock::Get().Advance(std::chrono::milliseconds(1));

@@ -45,6 +45,24 @@ TEST_F(StartupTest, AutoLoadLoopRespectsTheLoadDelayAndRunsEverySecond) {
     EXPECT_GE(adapter->loadOpen, 3);
 }
 
+// The load delay is a span of elapsed time: a device clock set back right after start-up (and
+// one set forward) neither holds loads back nor lets them start early.
+TEST_F(StartupTest, LoadDelayCountsElapsedTimeWhateverTheDeviceClockSays) {
+    for (const auto jump : {std::chrono::hours(-5), std::chrono::hours(5)}) {
+        SCOPED_TRACE(jump.count());
+        TearDown();
+        SetUp();
+        AdConfig c;
+        c.mAdCtrl->adLoadDelay = 10;
+        Start(c);
+        Clock::Get().SetWallClock(Clock::Get().Now() + jump);
+        Run(9);
+        EXPECT_EQ(adapter->loadFull, 0);
+        Run(6);
+        EXPECT_GE(adapter->loadFull, 3);
+    }
+}
+
 TEST_F(StartupTest, NoConfigurationAtAllStillRunsTheLoop) {
     helper = AdAppHelper::Get();
     helper->Init();
