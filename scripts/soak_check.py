@@ -31,7 +31,10 @@ Invariants (each failure names the invariant; every one is checked, then all fai
   supply        once the SDK has reported ready, every full-screen format that the configuration
                 in force switches on and that has nothing loaded or loading in the sandbox is
                 requested again within 60 s of (monotonic) game time, unless offline or while a
-                full-screen advert is on screen or the app in the background (data/soak/sandbox.jsonl)
+                full-screen advert is on screen or the app in the background (data/soak/sandbox.jsonl);
+                the helper's load gate (ad_load_delay after start-up) closes again after it opened
+                only when a configuration is applied (a new delay), never when the device clock
+                moves
   revenue       the paid-value events in analytics ("ADSDK_广告价值") equal the showings for which
                 the sandbox delivered a paid event to a subscriber (its own ledger; repeats not
                 counted)
@@ -489,6 +492,9 @@ def check_supply(runs, report):
         ready = False
         online = True
         gate = True
+        gate_opened = False
+        gate_reclosed = None  # monotonic ms of a close after opening, until a configuration explains it
+        last_config = None  # monotonic ms of the last configuration applied
         paused = False
         showing = 0
         enabled = None
@@ -515,6 +521,13 @@ def check_supply(runs, report):
                                               f"for {starved[f] / 1000:.0f} s of game time in which it could load "
                                               f"(SDK ready, online, no advert up; up to monotonic {mono} ms; "
                                               f"limit {SUPPLY_LIMIT_MS // 1000} s)")
+            if gate_reclosed is not None and not (kind == "config" and mono == gate_reclosed) and mono != gate_reclosed:
+                report.fail("supply", f"process {pid}: the helper's load gate closed again at monotonic {gate_reclosed} ms "
+                                      f"after it had opened, with no new configuration (the load delay must count "
+                                      f"elapsed time, not the device clock)")
+                gate_reclosed = None
+            if kind == "config" and mono == gate_reclosed:
+                gate_reclosed = None
             if kind == "fault":
                 key = line.get("kind", "?") + (f"/{fmt}" if fmt else "")
                 faults[key] = faults.get(key, 0) + 1
@@ -524,10 +537,15 @@ def check_supply(runs, report):
                 online = bool(line.get("online"))
             elif kind == "load_gate":
                 gate = bool(line.get("open"))
+                if gate:
+                    gate_opened = True
+                elif gate_opened and mono != last_config:
+                    gate_reclosed = mono
             elif kind == "paused":
                 paused = bool(line.get("paused"))
             elif kind == "config":
                 enabled = line.get("enabled", {})
+                last_config = mono
             elif kind == "show" and fmt in FULL_SCREEN_FORMATS:
                 showing += 1
             elif kind == "close" and fmt in FULL_SCREEN_FORMATS:

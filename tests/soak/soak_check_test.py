@@ -254,6 +254,15 @@ class CheckerTest(unittest.TestCase):
                 self.run.ledger.sort(key=lambda l: l["mono"])
                 self.assertEqual([f for f in self.run.failures() if f.startswith("supply")], [])
 
+    def test_load_gate_closing_again(self):
+        gate = [ledger(5, "load_gate", open=False), ledger(8, "load_gate", open=True),
+                ledger(300, "load_gate", open=False), ledger(300, "config", enabled={f: True for f in soak_check.FULL_SCREEN_FORMATS}),
+                ledger(310, "load_gate", open=True)]
+        self.run.ledger = sorted(self.run.ledger + gate, key=lambda l: l["mono"])
+        self.assertEqual([f for f in self.run.failures() if f.startswith("supply")], [])
+        self.run.ledger = sorted(self.run.ledger + [ledger(700, "load_gate", open=False)], key=lambda l: l["mono"])
+        self.assertBroken("supply", "load gate closed again")
+
     def test_revenue_against_the_ledger(self):
         self.run.paid_events.append({"ts": T0 + 1002, "time": "", "event": "ADSDK_广告价值", "params": {}})
         self.assertBroken("revenue", "2 paid-value events in analytics against 1 paid showings")
