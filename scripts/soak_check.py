@@ -28,7 +28,7 @@ Invariants (each failure names the invariant; every one is checked, then all fai
   leak          resident memory at the end of a run within 10 % of the figure after level 1
   wait          no game callback (of the ad layer or of MainAdsController) waited longer than the
                 longest advert of the profile plus a margin with no full-screen advert on screen
-  supply        once the SDK has reported ready, every full-screen format that the configuration
+  supply        while the SDK reports ready (a late NotReady pauses it), every full-screen format that the configuration
                 in force switches on and that has nothing loaded or loading in the sandbox is
                 requested again within 60 s of (monotonic) game time, unless offline or while a
                 full-screen advert is on screen or the app in the background (data/soak/sandbox.jsonl);
@@ -531,8 +531,10 @@ def check_supply(runs, report):
             if kind == "fault":
                 key = line.get("kind", "?") + (f"/{fmt}" if fmt else "")
                 faults[key] = faults.get(key, 0) + 1
-            elif kind == "init" and line.get("main_ready"):
-                ready = True
+            elif kind == "init":
+                # A late NotReady takes readiness away again (the adapter loads nothing until the
+                # SDK is asked again and answers Ready).
+                ready = bool(line.get("main_ready"))
             elif kind == "network":
                 online = bool(line.get("online"))
             elif kind == "load_gate":

@@ -248,7 +248,8 @@ class CheckerTest(unittest.TestCase):
         starved = [l if not (l["k"] == "answer" and l["f"] == "rewarded") else dict(l, cached=0)
                    for l in self.run.ledger]
         for pause in ([ledger(600, "network", online=False), ledger(80000, "network", online=True)],
-                      [ledger(600, "config", enabled={"interstitial": True})]):
+                      [ledger(600, "config", enabled={"interstitial": True})],
+                      [ledger(600, "init", main_ready=False), ledger(80000, "init", main_ready=True)]):
             with self.subTest(pause=pause[0]["k"]):
                 self.run.ledger = starved[:-1] + pause + starved[-1:]
                 self.run.ledger.sort(key=lambda l: l["mono"])
