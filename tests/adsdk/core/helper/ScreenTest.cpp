@@ -52,6 +52,26 @@ TEST_F(ScreenTest, BannerRotatesAfterSwitchTimeAndBackupReturnsAfterHide) {
     EXPECT_EQ(helper->mBannerContainer->mClazzAd->mBannerView, second);  // the backup
 }
 
+// The switch time is elapsed time: a device clock set back while a banner is up does not keep it
+// up for hours, and one set forward does not rotate it early.
+TEST_F(ScreenTest, BannerSwitchTimeCountsElapsedTimeWhateverTheDeviceClockSays) {
+    for (const auto jump : {std::chrono::hours(-5), std::chrono::hours(5)}) {
+        SCOPED_TRACE(jump.count());
+        TearDown();
+        SetUp();
+        Start(AdConfig{});
+        adapter->banners.push_back(NewBanner("b1"));
+        helper->ShowBanner();
+        auto first = helper->mBannerContainer->mClazzAd->mBannerView;
+        adapter->banners.push_back(NewBanner("b2"));
+        Clock::Get().SetWallClock(Clock::Get().Now() + jump);
+        Run(10);
+        EXPECT_EQ(helper->mBannerContainer->mClazzAd->mBannerView, first);
+        Run(22);
+        EXPECT_NE(helper->mBannerContainer->mClazzAd->mBannerView, first);
+    }
+}
+
 TEST_F(ScreenTest, HideDuringEmptyShowStopsTheLoadedReport) {
     Start(AdConfig{});
     helper->ShowBanner();
