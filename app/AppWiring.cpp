@@ -127,6 +127,7 @@ void RegisterAppScenes(const AppOptions& options, std::shared_ptr<GameContent> c
     VelomarkAds::PrivacyScene::Register(GameScene::kBuildIndex);
     // Developer screen, outside the game's flow: --scene adtest or the start menu's "Ads" button.
     VelomarkAds::AdTestScene::Register(GameScene::kName);
+    SetDeveloperScene(VelomarkAds::AdTestScene::kName);
     GameScene::Register(std::move(content), [options](Scene&) {
         // Counted from the game scene on: the start-up scene's one-off work is not a frame's cost.
         if (options.frameProfile && !FrameProfile::enabled()) FrameProfile::Start(FrameLayers());

@@ -11,7 +11,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
 #include "game/flow/GameController.h"
-#include "game/flow/GameHooks.h"
+#include "game/state/GameHooks.h"
 #include "game/flow/LevelController.h"
 #include "game/hole/HoleBehabiour.h"
 #include "game/hole/LevelItemBehaviour.h"

@@ -9,7 +9,7 @@
 #include "engine/kit/Settings.h"
 #include "game/camera/CameraController.h"
 #include "game/colors/ColorsController.h"
-#include "game/flow/GameHooks.h"
+#include "game/state/GameHooks.h"
 #include "game/flow/LevelController.h"
 #include "game/ground/GroundGenerator.h"
 #include "game/input/TouchController.h"
@@ -205,7 +205,17 @@ void GameController::GameWin() {
 
 void GameController::GameOver() {
     TouchController::Deactivate();
-    Hooks().showGameOverPanel(currentLevel);
+    if (Hooks().showGameOverPanel) {
+        Hooks().showGameOverPanel(currentLevel);
+    } else if (UIController::instance) {
+        UIController::ShowGameOverPanel(currentLevel);
+    } else {
+        // No screens: the decline path of the game-over screen (analytics, the main interstitial
+        // point), then the level restarts.
+        Hooks().logEventForApp("复活界面", "点击", "nothanks");
+        Hooks().logEvent("广告机会", "全屏机会", "主_放弃复活");
+        Hooks().showFullAd("主_放弃复活", [](bool) { OnGameOverPanelClosed(); });
+    }
 }
 
 void GameController::OnReviveUsed() {

@@ -6,6 +6,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "game/levels/SettingsAssets.h"
+#include "game/state/GameFlow.h"
 
 class GameObject;
 
@@ -14,15 +15,9 @@ class GameObject;
 // ground, screens, adverts between games, the revive offer). One per scene, reached through the
 // static `instance`; most operations are static because item components, buttons and ad
 // callbacks call them without a reference. Main thread only.
-class GameController final : public Behaviour {
+class GameController final : public Behaviour, public GameFlow {
 public:
-    // Run state (32-bit; the values are part of the screens' interface).
-    enum class LevelState : std::int32_t {
-        First = 0,          // stage 1 in play (also while waiting for the first touch)
-        Second = 1,         // stage 2 in play
-        Changing = 2,       // the hole travels from stage 1 to stage 2
-        GameNotActive = 3,  // the run ended (obstacle absorbed or level complete)
-    };
+    using LevelState = ::LevelState;
 
     // The wrap of the level number: after level 48 the game goes on with level 5. Fixed, and
     // independent of the number of levels in the database.
@@ -105,8 +100,21 @@ public:
     static int NextLevelNumber(int level);
 
 private:
+    // GameFlow: what items, touch steering and screens reach (each forwards to the static above).
+    LevelState State() const override { return levelState; }
+    float ReviveSeconds() const override { return gameSettings ? gameSettings->reviveCountDownTime : 0.0f; }
+    void ItemAbsorbed() override { OnItemAbsorbed(); }
+    void ObstacleAbsorbed() override { OnObstacleAbsorbed(); }
+    void TapPerformed() override { OnTapPerformed(); }
+    void ReviveUsed() override { OnReviveUsed(); }
+    void GameOverPanelClosed() override { OnGameOverPanelClosed(); }
+    void FirstLevel() override { LoadFirstLevel(); }
+    void PrevLevel() override { LoadPrevLevel(); }
+    void NextLevel() override { LoadNextLevel(); }
+    void ColorPreset() override { ChangeColorPreset(); }
+    void SkipStage() override { SkipFirstStage(); }
+
     void BeginAttempt(bool reload);
     float Now() const;
 };
 
-using LevelState = GameController::LevelState;

@@ -5,8 +5,8 @@
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/flow/GameController.h"
 #include "game/hole/SwallowFeedback.h"
+#include "game/state/GameFlow.h"
 
 void LevelItemBehaviour::Awake() {
     transformRef = transform();
@@ -39,11 +39,11 @@ void LevelItemBehaviour::UpdateMaterial() {
 void LevelItemBehaviour::Update() {
     if (transformRef->position().y >= kFallenY) return;
     if (type == ItemType::Obstacle) {
-        GameController::OnObstacleAbsorbed();
+        GameFlow::OnObstacleAbsorbed();
     } else {
         const auto& material = meshRenderer ? meshRenderer->sharedMaterial() : nullptr;
         SwallowFeedback::OnItemSwallowed(material ? material->color() : Color::white());
-        GameController::OnItemAbsorbed();
+        GameFlow::OnItemAbsorbed();
     }
     if (rigidbodyRef) {
         rigidbodyRef->SetVelocity({});

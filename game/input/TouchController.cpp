@@ -5,7 +5,7 @@
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
-#include "game/flow/GameController.h"
+#include "game/state/GameFlow.h"
 #include "game/ground/GroundGenerator.h"
 #include "game/hole/HoleBehabiour.h"
 #include "game/levels/LevelLayout.h"
@@ -40,7 +40,7 @@ void TouchController::Activate() {
     instance->isTouchActive = true;
     instance->anchorPending = true;
     instance->stageOffsetZ =
-        GameController::CurrentState() != LevelState::First ? LevelLayout::SecondStageZ : 0.0f;
+        GameFlow::CurrentState() != LevelState::First ? LevelLayout::SecondStageZ : 0.0f;
 }
 
 void TouchController::Deactivate() {

@@ -3,7 +3,7 @@
 #include "adsdk/cloud/FireAnalytic.h"
 #include "adsdk/core/AdAppHelper.h"
 #include "engine/core/GameObject.h"
-#include "game/flow/GameHooks.h"
+#include "game/state/GameHooks.h"
 #include "game/panels/MainAdsController.h"
 #include "game/panels/RewardVideoGetGift.h"
 

@@ -1,8 +1,8 @@
 #include "game/ui/GameScreens.h"
 
 #include <string>
+#include <utility>
 
-#include "adsdk/testpanel/AdTestScene.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
@@ -28,6 +28,11 @@
 namespace {
 
 using namespace ScreenKit;
+
+std::string& DeveloperScene() {
+    static std::string name;
+    return name;
+}
 
 Vector2 Center() { return kCenter; }
 
@@ -99,9 +104,14 @@ void BuildMenu(GameObject* root, UIController* ui) {
         Pill(row, devs[i].name, devs[i].label, devs[i].color, Center(), {(static_cast<float>(i) - 2.0f) * 205.0f, 0},
              {188, 92}, [ui, handler] { (ui->*handler)(); }, 38);
     }
-    // Developer: the ad test screen (a scene of its own; unknown to the scene manager, it logs).
-    Pill(menu, "AdTestButton", "Ads", kGrey, {1.0f, 1.0f}, {-120, -60}, {180, 84},
-         [] { SceneManager::LoadScene(VelomarkAds::AdTestScene::kName); }, 38);
+    // Developer: the ad test screen, a scene of its own that the app registers (SetDeveloperScene).
+    Pill(menu, "AdTestButton", "Ads", kGrey, {1.0f, 1.0f}, {-120, -60}, {180, 84}, [] {
+        if (DeveloperScene().empty()) {
+            Debug::LogWarning("Ads button: no developer scene; the app names it with SetDeveloperScene()");
+            return;
+        }
+        SceneManager::LoadScene(DeveloperScene());
+    }, 38);
 
     // Hide: fade out while drifting up a little, then the end event.
     auto* animator = menu->AddComponent<UI::Animator>();
@@ -202,6 +212,8 @@ UIController* BuildGameScreens(GameObject* parent) {
     root->AddComponent<ScreenFlash>()->image = flashImage;
     return ui;
 }
+
+void SetDeveloperScene(std::string sceneName) { DeveloperScene() = std::move(sceneName); }
 
 void RegisterLoadingPanelPrefab() {
     if (Resources::HasPrefab("Prefab/LoadingPanel")) return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class GameObject;
 class UIController;
 
@@ -13,3 +15,8 @@ UIController* BuildGameScreens(GameObject* parent = nullptr);
 // (sorting order 100) whose root carries the LoadingPanel, found by the ad layer through
 // VelomarkAds::ILoadingPanel.
 void RegisterLoadingPanelPrefab();
+
+// The scene that the start menu's developer button "Ads" loads: the app registers its ad test
+// screen and names it here (the game knows no ad screen). Empty by default: the button logs a
+// warning and stays in the menu.
+void SetDeveloperScene(std::string sceneName);

@@ -7,7 +7,8 @@
 #include "engine/ui/Animator.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "game/flow/GameHooks.h"
+#include "game/state/GameFlow.h"
+#include "game/state/GameHooks.h"
 
 UIController* UIController::instance = nullptr;
 
@@ -62,7 +63,7 @@ void UIController::ShowGameOverPanel(int levelNumber) {
 }
 
 Routine UIController::GameOverPanelCountdown() {
-    const float total = GameController::ReviveCountDownTime();
+    const float total = GameFlow::ReviveCountDownTime();
     float timer = total;
     while (gameOverPanel->activeSelf() && !declinePending && timer > 0) {
         if (countDownFillImage) countDownFillImage->SetFillAmount(timer / total);
@@ -76,7 +77,7 @@ Routine UIController::GameOverPanelCountdown() {
 
 void UIController::ContinueButton() {
     if (gameOverPanel) gameOverPanel->SetActive(false);
-    if (GameController::instance) GameController::instance->OnReviveUsed();
+    GameFlow::OnReviveUsed();
 }
 
 void UIController::NoThanksButton() {
@@ -91,7 +92,7 @@ void UIController::NoThanksButton() {
             ui->declinePending = false;
             if (ui->gameOverPanel) ui->gameOverPanel->SetActive(false);
         }
-        GameController::OnGameOverPanelClosed();
+        GameFlow::OnGameOverPanelClosed();
     });
 }
 
@@ -104,15 +105,15 @@ void UIController::OnMenuHiden() {
     });
 }
 
-void UIController::TapToPlayButton() { GameController::OnTapPerformed(); }
+void UIController::TapToPlayButton() { GameFlow::OnTapPerformed(); }
 void UIController::FirstLevelButton() {
-    if (!menuHiding) GameController::LoadFirstLevel();
+    if (!menuHiding) GameFlow::LoadFirstLevel();
 }
 void UIController::PrevLevelButton() {
-    if (!menuHiding) GameController::LoadPrevLevel();
+    if (!menuHiding) GameFlow::LoadPrevLevel();
 }
 void UIController::NextLevelButton() {
-    if (!menuHiding) GameController::LoadNextLevel();
+    if (!menuHiding) GameFlow::LoadNextLevel();
 }
-void UIController::ChangeColorButton() { GameController::ChangeColorPreset(); }
-void UIController::NextStageButton() { GameController::SkipFirstStage(); }
+void UIController::ChangeColorButton() { GameFlow::ChangeColorPreset(); }
+void UIController::NextStageButton() { GameFlow::SkipFirstStage(); }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/Behaviour.h"
-#include "game/flow/GameController.h"
+#include "game/state/LevelState.h"
 
 class GameObject;
 namespace UI {

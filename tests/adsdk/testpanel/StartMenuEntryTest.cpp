@@ -11,6 +11,7 @@ class StartMenuEntryTest : public AdTestFixture {};
 
 TEST_F(StartMenuEntryTest, AdsButtonOfTheStartMenuOpensTheAdTestScene) {
     AdTestScene::Register();
+    SetDeveloperScene(AdTestScene::kName);
     SceneManager::RegisterScene(1, "Menu", [](Scene&) { BuildGameScreens(); });
     SceneManager::LoadScene(1);
     Frame();

@@ -20,7 +20,7 @@
 #include "engine/render/Screen.h"
 #include "engine/services/Prefs.h"
 #include "game/flow/GameController.h"
-#include "game/flow/GameHooks.h"
+#include "game/state/GameHooks.h"
 #include "game/levels/ContentLoader.h"
 #include "game/scene/GameScene.h"
 

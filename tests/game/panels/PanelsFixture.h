@@ -18,7 +18,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "game/flow/GameController.h"
-#include "game/flow/GameHooks.h"
+#include "game/state/GameHooks.h"
 #include "game/panels/AdCalls.h"
 #include "game/panels/GameAdWiring.h"
 #include "game/panels/GamePanels.h"

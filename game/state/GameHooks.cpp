@@ -1,6 +1,4 @@
-#include "game/flow/GameHooks.h"
-
-#include "game/ui/UIController.h"
+#include "game/state/GameHooks.h"
 
 namespace {
 
@@ -15,17 +13,6 @@ GameHooks MakeDefaults() {
     };
     h.logEventForApp = [](const std::string&, const std::string&, const std::string&) {};
     h.logEvent = [](const std::string&, const std::string&, const std::string&) {};
-    h.showGameOverPanel = [](int levelNumber) {
-        if (UIController::instance) {
-            UIController::ShowGameOverPanel(levelNumber);
-            return;
-        }
-        // The decline path of the game-over screen: analytics, the main interstitial point, then
-        // the level restarts.
-        Hooks().logEventForApp("复活界面", "点击", "nothanks");
-        Hooks().logEvent("广告机会", "全屏机会", "主_放弃复活");
-        Hooks().showFullAd("主_放弃复活", [](bool) { GameController::OnGameOverPanelClosed(); });
-    };
     return h;
 }
 

@@ -3,8 +3,6 @@
 #include <functional>
 #include <string>
 
-#include "game/flow/GameController.h"
-
 // The one place where the game flow reaches out to parts that are wired in later: the ad layer
 // (banner, interstitial points, the rewarded revive panel), analytics, and opening the game-over
 // screen (the other screen calls go to UIController directly). Every member has a default that
@@ -28,10 +26,11 @@ struct GameHooks {
     std::function<void(const std::string&, const std::string&, const std::string&)> logEventForApp;
     std::function<void(const std::string&, const std::string&, const std::string&)> logEvent;
 
-    // Opening the game-over screen. Its answer comes back through GameController::OnReviveUsed()
-    // (continue) or GameController::OnGameOverPanelClosed() (decline, after the interstitial
-    // point "主_放弃复活"). Default: UIController::ShowGameOverPanel when the scene has screens;
-    // without them the decline path runs at once, as if the countdown had expired.
+    // Replaces the game-over screen when set (empty by default). Its answer comes back through
+    // GameController::OnReviveUsed() (continue) or GameController::OnGameOverPanelClosed()
+    // (decline). Empty: GameController opens UIController's game-over screen when the scene has
+    // screens; without them the decline path runs at once (the interstitial point "主_放弃复活",
+    // then the level restarts), as if the countdown had expired.
     std::function<void(int levelNumber)> showGameOverPanel;
 };
 
