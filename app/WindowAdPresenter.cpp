@@ -74,9 +74,9 @@ void WindowAdPresenter::BeginFullScreenAd(const SandboxAds::FullScreenAdInfo& in
     std::fflush(stdout);
     GameObject* ad = DimPanel("SandboxFullScreenAd", Overlay(), {0.05f, 0.06f, 0.12f, 0.96f});
     ad->AddComponent<UI::EventTrigger>()->pointerDown.AddListener([] { Sandbox::ClickFullScreenAd(); });
-    GameObject* card = Node("Creative", ad, kCenter, {0, 40}, {900, 1300});
+    GameObject* card = UI::CreateRect("Creative", ad, kCenter, {0, 40}, {900, 1300});
     Card(card, Color::white(), 60);
-    GameObject* badge = Node("Badge", card, {0.5f, 1.0f}, {0, -110}, {520, 110});
+    GameObject* badge = UI::CreateRect("Badge", card, {0.5f, 1.0f}, {0, -110}, {520, 110});
     Card(badge, kYellow, 55, false);
     Label(badge, "Text", "Sandbox ad", 60, kNavy, true, kCenter, {0, 2}, {500, 100});
     Label(card, "Format", FormatTitle(info.format), 72, kNavy, true, kCenter, {0, 260}, {840, 110});

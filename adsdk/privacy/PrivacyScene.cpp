@@ -18,17 +18,8 @@ const Color kSky = Color::FromRgba32(92, 190, 255);
 const Color kNavy = Color::FromRgba32(38, 42, 74);
 const Color kGreen = Color::FromRgba32(46, 204, 128);
 
-GameObject* Node(const char* name, GameObject* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
-    GameObject* go = GameObject::Create(name, parent);
-    auto* rt = go->AddComponent<UI::RectTransform>();
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->anchoredPosition = pos;
-    rt->sizeDelta = size;
-    return go;
-}
-
 UI::Text* Label(GameObject* parent, const char* name, std::string text, float size, Vector2 pos, Vector2 box) {
-    auto* t = Node(name, parent, {0.5f, 0.5f}, pos, box)->AddComponent<UI::Text>();
+    auto* t = UI::CreateRect(name, parent, {0.5f, 0.5f}, pos, box)->AddComponent<UI::Text>();
     t->text = std::move(text);
     t->fontSize = size;
     t->color = kNavy;
@@ -37,9 +28,9 @@ UI::Text* Label(GameObject* parent, const char* name, std::string text, float si
 
 // A checked consent toggle: a rounded box with a check mark, and its caption.
 void ConsentToggle(GameObject* parent, const char* name, const char* caption, Vector2 pos) {
-    GameObject* go = Node(name, parent, {0.5f, 0.5f}, pos, {720, 80});
+    GameObject* go = UI::CreateRect(name, parent, {0.5f, 0.5f}, pos, {720, 80});
     go->AddComponent<UI::Image>()->color = Color::clear();
-    GameObject* box = Node("Box", go, {0.0f, 0.5f}, {40, 0}, {64, 64});
+    GameObject* box = UI::CreateRect("Box", go, {0.0f, 0.5f}, {40, 0}, {64, 64});
     auto* boxImg = box->AddComponent<UI::Image>();
     boxImg->color = kGreen;
     boxImg->cornerRadius = 14;
@@ -57,13 +48,13 @@ GameObject* Layout(const char* name, GameObject* canvas, Vector2 card) {
     layout->AddComponent<UI::RectTransform>()->Stretch();
     layout->AddComponent<UI::Image>()->color = kSky;
 
-    GameObject* panel = Node("PrivacyPanel", layout, {0.5f, 0.5f}, {0, 0}, card);
+    GameObject* panel = UI::CreateRect("PrivacyPanel", layout, {0.5f, 0.5f}, {0, 0}, card);
     auto* panelImg = panel->AddComponent<UI::Image>();
     panelImg->color = Color::white();
     panelImg->cornerRadius = 56;
     panelImg->shadow = true;
     Label(panel, "Title", "SINKHOLE", 110, {0, card.y * 0.5f - 120}, {card.x - 80, 140})->bold = true;
-    auto* text = Node("GText", panel, {0.5f, 0.5f}, {0, 30}, {card.x - 100, 200})->AddComponent<HyperlinkText>();
+    auto* text = UI::CreateRect("GText", panel, {0.5f, 0.5f}, {0, 30}, {card.x - 100, 200})->AddComponent<HyperlinkText>();
     text->text = "Playing means you accept the <a href=term_link>Terms of Service</a>\n"
                  "and the <a href=policy_link>Privacy Policy</a>.";
     text->fontSize = 40;

@@ -22,18 +22,8 @@ namespace {
 // Drawn over every game canvas (the game's screens use orders below 100).
 constexpr int kSortingOrder = 500;
 
-GameObject* Node(const char* name, GameObject* parent, Vector2 anchor, Vector2 pivot, Vector2 pos, Vector2 size) {
-    GameObject* go = GameObject::Create(name, parent);
-    auto* rt = go->AddComponent<UI::RectTransform>();
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->pivot = pivot;
-    rt->anchoredPosition = pos;
-    rt->sizeDelta = size;
-    return go;
-}
-
 UI::Text* Label(GameObject* parent, const char* name, float fontSize, bool bold, Vector2 pos, Vector2 size) {
-    GameObject* go = Node(name, parent, {0, 0}, {0, 0}, pos, size);
+    GameObject* go = UI::CreateRect(name, parent, {0, 0}, {0, 0}, pos, size);
     auto* text = go->AddComponent<UI::Text>();
     text->fontSize = fontSize;
     text->bold = bold;
@@ -55,12 +45,12 @@ GameObject* BuildLayout(const char* name, GameObject* root, RecommendFullPanel* 
     // Takes every tap outside the ad, so nothing of the game is pressed behind the panel.
     backdrop->AddComponent<UI::Image>()->color = {0, 0, 0, 0.78f};
 
-    GameObject* detail = Node("DetailImage", layout, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, pictureSize);
+    GameObject* detail = UI::CreateRect("DetailImage", layout, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, pictureSize);
     detail->AddComponent<UI::Image>()->color = Color::white();
     detail->AddComponent<UI::Button>()->onClick.AddListener([panel] { panel->ClickAd(); });
 
     const float margin = 36.0f;
-    GameObject* icon = Node("AdIcon", detail, {0, 0}, {0, 0}, {margin, margin}, {iconSize, iconSize});
+    GameObject* icon = UI::CreateRect("AdIcon", detail, {0, 0}, {0, 0}, {margin, margin}, {iconSize, iconSize});
     auto* iconImage = icon->AddComponent<UI::Image>();
     iconImage->raycastTarget = false;  // a tap on the icon is a tap on the ad
     const float textLeft = margin * 2 + iconSize;
@@ -69,12 +59,12 @@ GameObject* BuildLayout(const char* name, GameObject* root, RecommendFullPanel* 
     Label(detail, "AdSubtitle", iconSize * 0.22f, false, {textLeft, margin + iconSize * 0.08f},
           {textWidth, iconSize * 0.36f});
 
-    GameObject* close = Node("CloseButton", layout, {1, 1}, {1, 1}, {-40, -40}, {120, 120});
+    GameObject* close = UI::CreateRect("CloseButton", layout, {1, 1}, {1, 1}, {-40, -40}, {120, 120});
     auto* closeImage = close->AddComponent<UI::Image>();
     closeImage->color = {0.1f, 0.1f, 0.12f, 0.85f};
     closeImage->cornerRadius = 60;
     close->AddComponent<UI::Button>()->onClick.AddListener([panel] { panel->CloseAd(); });
-    GameObject* cross = Node("Label", close, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 4}, {120, 120});
+    GameObject* cross = UI::CreateRect("Label", close, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 4}, {120, 120});
     auto* crossText = cross->AddComponent<UI::Text>();
     crossText->text = "\u2715";
     crossText->fontSize = 64;

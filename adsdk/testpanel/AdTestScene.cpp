@@ -33,17 +33,6 @@ constexpr float kLabelWidth = 250;
 constexpr float kButtonGap = 16;
 constexpr float kMargin = 40;
 
-// A widget anchored at `anchor` of its parent, its pivot `pos` from there.
-GameObject* Widget(std::string name, GameObject* parent, Vector2 anchor, Vector2 pivot, Vector2 pos, Vector2 size) {
-    GameObject* go = GameObject::Create(std::move(name), parent);
-    auto* rt = go->AddComponent<UI::RectTransform>();
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->pivot = pivot;
-    rt->anchoredPosition = pos;
-    rt->sizeDelta = size;
-    return go;
-}
-
 UI::Text* TextOn(GameObject* go, std::string text, float size, Color color, UI::TextAnchor alignment) {
     auto* t = go->AddComponent<UI::Text>();
     t->text = std::move(text);
@@ -73,18 +62,18 @@ void Row(GameObject* parent, int index, const char* caption, std::initializer_li
     const float y = -(static_cast<float>(index) * (kRowHeight + kRowGap));
     std::string rowName = caption;
     std::erase(rowName, ' ');
-    GameObject* row = Widget(rowName + "Row", parent, {0, 1}, {0, 1}, {kMargin, y}, {width, kRowHeight});
+    GameObject* row = UI::CreateRect(rowName + "Row", parent, {0, 1}, {0, 1}, {kMargin, y}, {width, kRowHeight});
     Rounded(row, kCard, 24)->raycastTarget = false;
-    TextOn(Widget("Caption", row, {0, 0.5f}, {0, 0.5f}, {28, 0}, {kLabelWidth - 36, kRowHeight}), caption, 40, kInk,
+    TextOn(UI::CreateRect("Caption", row, {0, 0.5f}, {0, 0.5f}, {28, 0}, {kLabelWidth - 36, kRowHeight}), caption, 40, kInk,
            UI::TextAnchor::MiddleLeft)
         ->bold = true;
     const float count = static_cast<float>(actions.size());
     const float buttonWidth = (width - kLabelWidth - kButtonGap * (count + 1)) / count;
     float x = kLabelWidth + kButtonGap;
     for (const Action& action : actions) {
-        GameObject* go = Widget(action.name, row, {0, 0.5f}, {0, 0.5f}, {x, 0}, {buttonWidth, kRowHeight - 28});
+        GameObject* go = UI::CreateRect(action.name, row, {0, 0.5f}, {0, 0.5f}, {x, 0}, {buttonWidth, kRowHeight - 28});
         Rounded(go, action.color, 18);
-        TextOn(Widget("Label", go, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {buttonWidth - 16, kRowHeight - 40}), action.label,
+        TextOn(UI::CreateRect("Label", go, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {buttonWidth - 16, kRowHeight - 40}), action.label,
                36, Color::white(), UI::TextAnchor::MiddleCenter);
         auto handler = action.handler;
         go->AddComponent<UI::Button>()->onClick.AddListener([panel, handler] { (panel->*handler)(); });
@@ -100,7 +89,7 @@ AdTestPanel* Build(const AdTestSettings& settings, const std::string& backScene)
     GameObject* canvasGo = GameObject::Create("AdTestCanvas");
     auto* canvas = canvasGo->AddComponent<UI::Canvas>();
     canvas->referenceResolution = {1080, 1920};
-    GameObject* background = Widget("Background", canvasGo, {0, 0}, {0, 0}, {}, {});
+    GameObject* background = UI::CreateRect("Background", canvasGo, {0, 0}, {0, 0}, {}, {});
     background->GetComponent<UI::RectTransform>()->Stretch();
     background->AddComponent<UI::Image>()->color = kBackground;
 
@@ -114,18 +103,18 @@ AdTestPanel* Build(const AdTestSettings& settings, const std::string& backScene)
     panel->privacyUrl = settings.privacyUrl;
 
     const float width = 1080 - 2 * kMargin;
-    TextOn(Widget("Title", panelGo, {0, 1}, {0, 1}, {kMargin, -50}, {600, 90}), "Ad Test", 72, kInk,
+    TextOn(UI::CreateRect("Title", panelGo, {0, 1}, {0, 1}, {kMargin, -50}, {600, 90}), "Ad Test", 72, kInk,
            UI::TextAnchor::MiddleLeft)
         ->bold = true;
-    panel->fpsMeter = TextOn(Widget("FpsMeter", panelGo, {0, 1}, {0, 1}, {kMargin, -145}, {640, 56}), "", 36, kMuted,
+    panel->fpsMeter = TextOn(UI::CreateRect("FpsMeter", panelGo, {0, 1}, {0, 1}, {kMargin, -145}, {640, 56}), "", 36, kMuted,
                              UI::TextAnchor::MiddleLeft);
 
-    GameObject* status = Widget("StatusLine", panelGo, {0, 1}, {0, 1}, {kMargin, -250}, {width, 110});
+    GameObject* status = UI::CreateRect("StatusLine", panelGo, {0, 1}, {0, 1}, {kMargin, -250}, {width, 110});
     Rounded(status, Color::FromRgba32(14, 16, 24), 20)->raycastTarget = false;
-    panel->statusText = TextOn(Widget("StatusText", status, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {width - 48, 90}), "", 44,
+    panel->statusText = TextOn(UI::CreateRect("StatusText", status, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {width - 48, 90}), "", 44,
                                Color::FromRgba32(120, 230, 160), UI::TextAnchor::MiddleLeft);
 
-    GameObject* rows = Widget("Formats", panelGo, {0, 1}, {0, 1}, {0, -400}, {1080, 1400});
+    GameObject* rows = UI::CreateRect("Formats", panelGo, {0, 1}, {0, 1}, {0, -400}, {1080, 1400});
     using P = AdTestPanel;
     Row(rows, 0, "Interstitial",
         {{"LoadInterstitialButton", "Load", kLoad, &P::RequestAndLoadInterstitialAd},
@@ -163,16 +152,16 @@ AdTestPanel* Build(const AdTestSettings& settings, const std::string& backScene)
     Row(rows, 7, "Tools", {{"MediationTestButton", "Mediation Test", kLoad, &P::OpenMediationTest}}, panel, width);
 
     // The cross-promotion button in the top-right corner: hidden until an app's picture is on it.
-    GameObject* corner = Widget("CustomRecommendButton", panelGo, {1, 1}, {1, 1}, {-kMargin, -40}, {200, 200});
+    GameObject* corner = UI::CreateRect("CustomRecommendButton", panelGo, {1, 1}, {1, 1}, {-kMargin, -40}, {200, 200});
     Rounded(corner, Color::white(), 0);
     corner->AddComponent<UI::Button>()->onClick.AddListener([panel] { panel->ClickCustomRecommend(); });
     corner->SetActive(false);
     panel->mCustomBt = corner;
 
     if (!backScene.empty()) {
-        GameObject* back = Widget("BackButton", panelGo, {0.5f, 0}, {0.5f, 0}, {0, 60}, {width, 110});
+        GameObject* back = UI::CreateRect("BackButton", panelGo, {0.5f, 0}, {0.5f, 0}, {0, 60}, {width, 110});
         Rounded(back, kCheck, 24);
-        TextOn(Widget("Label", back, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {width - 40, 90}), "Back to the game", 40,
+        TextOn(UI::CreateRect("Label", back, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {width - 40, 90}), "Back to the game", 40,
                Color::white(), UI::TextAnchor::MiddleCenter);
         back->AddComponent<UI::Button>()->onClick.AddListener([backScene] { SceneManager::LoadScene(backScene); });
     }

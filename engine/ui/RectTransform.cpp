@@ -1,5 +1,8 @@
 #include "engine/ui/RectTransform.h"
 
+#include <utility>
+
+#include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
 
@@ -49,5 +52,25 @@ RectTransform::Placement RectTransform::ScreenPlacement() const {
 }
 
 Canvas* RectTransform::canvas() const { return gameObject()->GetComponentInParent<Canvas>(); }
+
+GameObject* CreateRect(std::string name, GameObject* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
+    return CreateRect(std::move(name), parent, anchor, {0.5f, 0.5f}, pos, size);
+}
+
+GameObject* CreateRect(std::string name, GameObject* parent, Vector2 anchor, Vector2 pivot, Vector2 pos, Vector2 size) {
+    GameObject* go = GameObject::Create(std::move(name), parent);
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = anchor;
+    rt->pivot = pivot;
+    rt->anchoredPosition = pos;
+    rt->sizeDelta = size;
+    return go;
+}
+
+GameObject* CreateStretchedRect(std::string name, GameObject* parent, float inset) {
+    GameObject* go = GameObject::Create(std::move(name), parent);
+    go->AddComponent<RectTransform>()->Stretch(inset);
+    return go;
+}
 
 }  // namespace UI

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/math/Vector2.h"
 #include "engine/render/Renderer.h"
+
+class GameObject;
 
 namespace UI {
 
@@ -42,5 +46,13 @@ public:
 
     Canvas* canvas() const;
 };
+
+// A new object `name` under `parent` (null: the scene root) with a RectTransform: both anchors at
+// the point `anchor` of the parent, the pivot (`pivot`, centre by default) `pos` away from it, `size`
+// big, in reference units. The one builder of laid-out widgets.
+GameObject* CreateRect(std::string name, GameObject* parent, Vector2 anchor, Vector2 pos, Vector2 size);
+GameObject* CreateRect(std::string name, GameObject* parent, Vector2 anchor, Vector2 pivot, Vector2 pos, Vector2 size);
+// A new object under `parent` whose RectTransform fills the parent (less `inset` on every side).
+GameObject* CreateStretchedRect(std::string name, GameObject* parent, float inset = 0.0f);
 
 }  // namespace UI

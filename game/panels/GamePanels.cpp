@@ -38,9 +38,9 @@ PageNoNetWork* BuildNoNetWork(GameObject* root) {
     GameObject* panel = DimPanel("NoNetWorkPage", root);
     panel->SetActive(false);  // before the component: it logs each time it is switched on
     auto* page = panel->AddComponent<PageNoNetWork>();
-    GameObject* card = Node("Card", panel, kCenter, {0, 40}, {860, 720});
+    GameObject* card = UI::CreateRect("Card", panel, kCenter, {0, 40}, {860, 720});
     Card(card, Color::white(), 60);
-    GameObject* icon = Node("Icon", card, {0.5f, 1.0f}, {0, -150}, {170, 170});
+    GameObject* icon = UI::CreateRect("Icon", card, {0.5f, 1.0f}, {0, -150}, {170, 170});
     Card(icon, kPink, 85);
     Label(icon, "Mark", "!", 120, Color::white(), true, kCenter, {0, 4}, {150, 150});
     Label(card, "Title", "NO CONNECTION", 76, kNavy, true, kCenter, {0, 40}, {780, 110});
@@ -53,7 +53,7 @@ QuitPanelManager* BuildQuit(GameObject* root) {
     GameObject* panel = DimPanel("QuitPanel", root);
     panel->SetActive(false);
     auto* quit = panel->AddComponent<QuitPanelManager>();
-    GameObject* card = Node("Card", panel, kCenter, {0, 40}, {860, 620});
+    GameObject* card = UI::CreateRect("Card", panel, kCenter, {0, 40}, {860, 620});
     Card(card, Color::white(), 60);
     Label(card, "Title", "QUIT GAME?", 84, kNavy, true, kCenter, {0, 150}, {780, 120});
     Label(card, "Message", "Your level is kept for next time.", 44, kGrey, false, kCenter, {0, 50}, {780, 70});
@@ -69,11 +69,11 @@ RewardVideoGetGift* BuildRewardVideo(GameObject* root, GameObject* noNetWork) {
     gift->NoNetWorkPage = noNetWork;
 
     // The waiting indicator: a card with a ring while the panel looks for a video.
-    GameObject* loading = Node("LoadingGo", panel, kCenter, {0, 0}, {620, 520});
+    GameObject* loading = UI::CreateRect("LoadingGo", panel, kCenter, {0, 0}, {620, 520});
     Card(loading, Color::white(), 60);
-    GameObject* ring = Node("Ring", loading, kCenter, {0, 70}, {220, 220});
+    GameObject* ring = UI::CreateRect("Ring", loading, kCenter, {0, 70}, {220, 220});
     Ring(ring, Color::FromRgba32(236, 238, 246), false);
-    Ring(Node("Arc", ring, kCenter, {}, {220, 220}), kOrange, true)->SetFillAmount(0.3f);
+    Ring(UI::CreateRect("Arc", ring, kCenter, {}, {220, 220}), kOrange, true)->SetFillAmount(0.3f);
     Label(loading, "Text", "Loading video...", 50, kNavy, true, kCenter, {0, -140}, {560, 80});
     loading->SetActive(false);
     gift->LoadingGo = loading;
@@ -85,21 +85,21 @@ RewardFullGetGift* BuildRewardFull(GameObject* root, GameObject* noNetWork) {
     panel->SetActive(false);
     auto* gift = panel->AddComponent<RewardFullGetGift>();
     gift->NoNetWorkPage = noNetWork;
-    GameObject* card = Node("Card", panel, kCenter, {0, 40}, {880, 1000});
+    GameObject* card = UI::CreateRect("Card", panel, kCenter, {0, 40}, {880, 1000});
     Card(card, Color::white(), 60);
     gift->contentText = Label(card, "ContentText", "FREE GIFT", 80, kNavy, true, kCenter, {0, 370}, {800, 110});
-    GameObject* giftGo = Node("GiftIm", card, kCenter, {0, 200}, {180, 180});
+    GameObject* giftGo = UI::CreateRect("GiftIm", card, kCenter, {0, 200}, {180, 180});
     gift->GiftIm = Card(giftGo, kOrange, 40);
 
-    GameObject* ring = Node("TempTimeTime", card, kCenter, {0, -60}, {300, 300});
+    GameObject* ring = UI::CreateRect("TempTimeTime", card, kCenter, {0, -60}, {300, 300});
     Ring(ring, Color::FromRgba32(236, 238, 246), false);
     auto* timer = ring->AddComponent<TempTimeTime>();
-    timer->progressIm = Ring(Node("Fill", ring, kCenter, {}, {300, 300}), kPink, true);
+    timer->progressIm = Ring(UI::CreateRect("Fill", ring, kCenter, {}, {300, 300}), kPink, true);
     timer->progressIm->fillClockwise = false;
     timer->progressTx = Label(ring, "Seconds", "5", 130, kNavy, true, kCenter, {0, 4}, {240, 180});
     gift->tempTimeTime = timer;
 
-    GameObject* skip = Node("RewardFullSkipButton", card, kCenter, {0, -380}, {420, 90});
+    GameObject* skip = UI::CreateRect("RewardFullSkipButton", card, kCenter, {0, -380}, {420, 90});
     skip->AddComponent<UI::Image>()->color = Color::clear();
     Label(skip, "Label", "Skip", 48, kGrey, false, kCenter, {}, {400, 80});
     skip->AddComponent<UI::Button>()->onClick.AddListener([gift] { gift->ClickSkip(); });

@@ -38,9 +38,9 @@ Vector2 Center() { return kCenter; }
 
 // Current-level circle, two stage bars, next-level circle: the strip at the top while playing.
 void BuildProgress(GameObject* root, UIController* ui) {
-    GameObject* bar = Node("LevelProgress", root, {0.5f, 1.0f}, {0, -170}, {940, 120});
+    GameObject* bar = UI::CreateRect("LevelProgress", root, {0.5f, 1.0f}, {0, -170}, {940, 120});
     auto bubble = [&](const char* name, float x, Color fill, Color text) {
-        GameObject* c = Node(name, bar, Center(), {x, 0}, {120, 120});
+        GameObject* c = UI::CreateRect(name, bar, Center(), {x, 0}, {120, 120});
         Card(c, fill, 60);
         UI::Text* t = Label(c, "Text", "1", 58, text, true, Center(), {0, 2}, {104, 104});
         return t;
@@ -48,9 +48,9 @@ void BuildProgress(GameObject* root, UIController* ui) {
     ui->currentLevelText = bubble("CurrentLevel", -410, kOrange, Color::white());
     ui->nextLevelText = bubble("NextLevel", 410, Color::white(), kOrange);
     auto stage = [&](const char* name, float x) {
-        GameObject* track = Node(name, bar, Center(), {x, 0}, {296, 38});
+        GameObject* track = UI::CreateRect(name, bar, Center(), {x, 0}, {296, 38});
         Card(track, {1, 1, 1, 0.7f}, 19, false)->shadow = true;
-        GameObject* fillGo = Stretched("Fill", track);
+        GameObject* fillGo = UI::CreateStretchedRect("Fill", track);
         UI::Image* fill = Card(fillGo, kOrange, 19, false);
         fill->type = UI::Image::Type::Filled;
         fill->fillMethod = UI::Image::FillMethod::Horizontal;
@@ -64,13 +64,13 @@ void BuildProgress(GameObject* root, UIController* ui) {
 }
 
 void BuildMenu(GameObject* root, UIController* ui) {
-    GameObject* menu = Stretched("MenuPanel", root);
+    GameObject* menu = UI::CreateStretchedRect("MenuPanel", root);
     menu->AddComponent<UI::CanvasGroup>();
     ui->menuPanel = menu;
 
     // The press area behind everything else of the menu: a press anywhere that is not on a
     // developer button starts play (on the way down, as a finger expects).
-    GameObject* press = Stretched("TapToPlayButton", menu);
+    GameObject* press = UI::CreateStretchedRect("TapToPlayButton", menu);
     press->AddComponent<UI::Image>()->color = Color::clear();
     press->AddComponent<UI::EventTrigger>()->pointerDown.AddListener([ui] { ui->TapToPlayButton(); });
 
@@ -80,7 +80,7 @@ void BuildMenu(GameObject* root, UIController* ui) {
     Label(menu, "Subtitle", "Swallow everything. Dodge the red!", 46, {kNavy.r, kNavy.g, kNavy.b, 0.75f}, false,
           {0.5f, 1.0f}, {0, -540}, {960, 70});
 
-    GameObject* hint = Node("Hint", menu, {0.5f, 0.0f}, {0, 420}, {720, 130});
+    GameObject* hint = UI::CreateRect("Hint", menu, {0.5f, 0.0f}, {0, 420}, {720, 130});
     UI::Image* hintCard = Card(hint, {1, 1, 1, 0.94f}, 65);
     hintCard->raycastTarget = false;
     Label(hint, "Text", "DRAG TO PLAY", 58, kNavy, true, Center(), {0, 2}, {660, 110});
@@ -98,7 +98,7 @@ void BuildMenu(GameObject* root, UIController* ui) {
         {"ChangeColorButton", "Colour", kPink, &UIController::ChangeColorButton},
         {"NextStageButton", "Stage 2", kGreen, &UIController::NextStageButton},
     };
-    GameObject* row = Node("DeveloperButtons", menu, {0.5f, 0.0f}, {0, 190}, {1040, 100});
+    GameObject* row = UI::CreateRect("DeveloperButtons", menu, {0.5f, 0.0f}, {0, 190}, {1040, 100});
     for (int i = 0; i < 5; ++i) {
         auto handler = devs[i].handler;
         Pill(row, devs[i].name, devs[i].label, devs[i].color, Center(), {(static_cast<float>(i) - 2.0f) * 205.0f, 0},
@@ -133,11 +133,11 @@ void BuildMenu(GameObject* root, UIController* ui) {
 
 void BuildLevelCompleted(GameObject* root, UIController* ui) {
     GameObject* panel = DimPanel("LevelCompletedPanel", root, {0.1f, 0.12f, 0.3f, 0.28f});
-    GameObject* card = Node("Card", panel, Center(), {0, 80}, {860, 560});
+    GameObject* card = UI::CreateRect("Card", panel, Center(), {0, 80}, {860, 560});
     Card(card, Color::white(), 56);
     for (int i = 0; i < 3; ++i) {
         float big = i == 1 ? 1.25f : 1.0f;
-        GameObject* star = Node("Star", card, {0.5f, 1.0f}, {(static_cast<float>(i) - 1) * 170.0f, i == 1 ? 10.0f : -20.0f},
+        GameObject* star = UI::CreateRect("Star", card, {0.5f, 1.0f}, {(static_cast<float>(i) - 1) * 170.0f, i == 1 ? 10.0f : -20.0f},
                                 {110 * big, 110 * big});
         Card(star, kYellow, 55 * big)->shadowOffset = {0, -5};
     }
@@ -146,7 +146,7 @@ void BuildLevelCompleted(GameObject* root, UIController* ui) {
     panel->SetActive(false);
     ui->levelCompletedPanel = panel;
 
-    GameObject* confetti = Stretched("LevelCompletedParticle", root);
+    GameObject* confetti = UI::CreateStretchedRect("LevelCompletedParticle", root);
     confetti->AddComponent<ConfettiBurst>();
     confetti->AddComponent<DelayedObjectDisabler>()->delay = 2.6f;
     confetti->SetActive(false);
@@ -155,16 +155,16 @@ void BuildLevelCompleted(GameObject* root, UIController* ui) {
 
 void BuildGameOver(GameObject* root, UIController* ui) {
     GameObject* panel = DimPanel("GameOverPanel", root);
-    GameObject* card = Node("Card", panel, Center(), {0, 40}, {880, 1060});
+    GameObject* card = UI::CreateRect("Card", panel, Center(), {0, 40}, {880, 1060});
     Card(card, Color::white(), 60);
     ui->gameOverStageText = Label(card, "GameOverStageText", "STAGE 1", 84, kNavy, true, {0.5f, 1.0f}, {0, -110}, {800, 110});
     Label(card, "Question", "Continue?", 52, kGrey, false, {0.5f, 1.0f}, {0, -205}, {800, 70});
 
-    GameObject* ring = Node("CountDown", card, Center(), {0, 60}, {400, 400});
+    GameObject* ring = UI::CreateRect("CountDown", card, Center(), {0, 60}, {400, 400});
     auto* back = ring->AddComponent<UI::Image>();
     back->sprite = UI::Atlas::Ring();
     back->color = Color::FromRgba32(236, 238, 246);
-    GameObject* fillGo = Stretched("CountDownFill", ring);
+    GameObject* fillGo = UI::CreateStretchedRect("CountDownFill", ring);
     auto* fill = fillGo->AddComponent<UI::Image>();
     fill->sprite = UI::Atlas::Ring();
     fill->color = kPink;
@@ -177,7 +177,7 @@ void BuildGameOver(GameObject* root, UIController* ui) {
 
     ui->continueButton = Pill(card, "ContinueButton", "\u25B6  CONTINUE", kGreen, Center(), {0, -290}, {600, 150},
                               [ui] { ui->ContinueButton(); }, 62);
-    GameObject* no = Node("NoThanksButton", card, Center(), {0, -440}, {420, 90});
+    GameObject* no = UI::CreateRect("NoThanksButton", card, Center(), {0, -440}, {420, 90});
     no->AddComponent<UI::Image>()->color = Color::clear();
     Label(no, "Label", "No thanks", 48, kGrey, false, Center(), {}, {400, 80});
     no->AddComponent<UI::Button>()->onClick.AddListener([ui] { ui->NoThanksButton(); });
@@ -223,15 +223,15 @@ void RegisterLoadingPanelPrefab() {
         root->AddComponent<UI::CanvasControl>();
         auto* panel = root->AddComponent<LoadingPanel>();
 
-        GameObject* bg = Stretched("Background", root);
+        GameObject* bg = UI::CreateStretchedRect("Background", root);
         bg->AddComponent<UI::Image>()->color = Color::FromRgba32(92, 190, 255);
-        GameObject* glow = Node("Glow", root, Center(), {0, 380}, {900, 900});
+        GameObject* glow = UI::CreateRect("Glow", root, Center(), {0, 380}, {900, 900});
         auto* g = Card(glow, {1, 1, 1, 0.16f}, 450, false);
         g->raycastTarget = false;
 
-        GameObject* hole = Node("Hole", root, Center(), {0, 380}, {300, 300});
+        GameObject* hole = UI::CreateRect("Hole", root, Center(), {0, 380}, {300, 300});
         Card(hole, kNavy, 150)->shadowColor = {0, 0, 0, 0.25f};
-        GameObject* rim = Node("Rim", hole, Center(), {}, {300, 300});
+        GameObject* rim = UI::CreateRect("Rim", hole, Center(), {}, {300, 300});
         auto* rimImg = rim->AddComponent<UI::Image>();
         rimImg->sprite = UI::Atlas::Ring();
         rimImg->color = {1, 1, 1, 0.9f};
@@ -240,10 +240,10 @@ void RegisterLoadingPanelPrefab() {
         title->shadowColor = kTextShadow;
         title->shadowOffset = {0, -7};
 
-        GameObject* track = Node("Track", root, Center(), {0, -420}, {780, 52});
+        GameObject* track = UI::CreateRect("Track", root, Center(), {0, -420}, {780, 52});
         Card(track, {1, 1, 1, 0.35f}, 26, false);
         // Widened from the left edge: pivot and anchors at the track's left middle.
-        GameObject* fillGo = Node("Fill", track, {0.0f, 0.5f}, {0, 0}, {780, 52});
+        GameObject* fillGo = UI::CreateRect("Fill", track, {0.0f, 0.5f}, {0, 0}, {780, 52});
         fillGo->GetComponent<UI::RectTransform>()->pivot = {0.0f, 0.5f};
         panel->fillImage = Card(fillGo, kYellow, 26, false);
         panel->text = Label(root, "Percent", "0%", 50, Color::white(), true, Center(), {0, -510}, {400, 80});

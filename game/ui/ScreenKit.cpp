@@ -8,23 +8,8 @@
 
 namespace ScreenKit {
 
-GameObject* Node(const char* name, GameObject* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
-    GameObject* go = GameObject::Create(name, parent);
-    auto* rt = go->AddComponent<UI::RectTransform>();
-    rt->anchorMin = rt->anchorMax = anchor;
-    rt->anchoredPosition = pos;
-    rt->sizeDelta = size;
-    return go;
-}
-
-GameObject* Stretched(const char* name, GameObject* parent) {
-    GameObject* go = GameObject::Create(name, parent);
-    go->AddComponent<UI::RectTransform>()->Stretch();
-    return go;
-}
-
 GameObject* DimPanel(const char* name, GameObject* parent, Color dim) {
-    GameObject* go = Stretched(name, parent);
+    GameObject* go = UI::CreateStretchedRect(name, parent);
     go->AddComponent<UI::Image>()->color = dim;
     return go;
 }
@@ -39,7 +24,7 @@ UI::Image* Card(GameObject* go, Color color, float radius, bool shadow) {
 
 UI::Text* Label(GameObject* parent, const char* name, std::string text, float size, Color color, bool bold,
                 Vector2 anchor, Vector2 pos, Vector2 box) {
-    GameObject* go = Node(name, parent, anchor, pos, box);
+    GameObject* go = UI::CreateRect(name, parent, anchor, pos, box);
     auto* t = go->AddComponent<UI::Text>();
     t->text = std::move(text);
     t->fontSize = size;
@@ -50,7 +35,7 @@ UI::Text* Label(GameObject* parent, const char* name, std::string text, float si
 
 UI::Button* Pill(GameObject* parent, const char* name, std::string label, Color color, Vector2 anchor, Vector2 pos,
                  Vector2 size, std::function<void()> onClick, float fontSize) {
-    GameObject* go = Node(name, parent, anchor, pos, size);
+    GameObject* go = UI::CreateRect(name, parent, anchor, pos, size);
     Card(go, color, size.y * 0.5f)->shadowOffset = {0, -7};
     UI::Text* t = Label(go, "Label", std::move(label), fontSize > 0 ? fontSize : size.y * 0.42f, Color::white(), true,
                         kCenter, {0, 2}, {size.x - 24, size.y});

@@ -30,10 +30,7 @@ inline const Color kDim{0.08f, 0.09f, 0.22f, 0.58f};
 inline const Color kTextShadow{0.08f, 0.1f, 0.25f, 0.35f};
 inline constexpr Vector2 kCenter{0.5f, 0.5f};
 
-// A laid-out node: both anchors at `anchor`, the pivot offset `pos` from it, size `size`.
-GameObject* Node(const char* name, GameObject* parent, Vector2 anchor, Vector2 pos, Vector2 size);
-// A node that fills its parent.
-GameObject* Stretched(const char* name, GameObject* parent);
+// Laid-out nodes come from UI::CreateRect and UI::CreateStretchedRect (engine/ui/RectTransform.h).
 // A full-screen dim backdrop that takes every press (nothing behind it reacts).
 GameObject* DimPanel(const char* name, GameObject* parent, Color dim = kDim);
 // A rounded colour card on `go`.
