@@ -60,7 +60,8 @@ endfunction()
 
 # sinkhole_test(NAME DEPS a b ... [LABELS l ...]): one GoogleTest executable from this folder's
 # sources, its cases registered with CTest one by one (with the given CTest labels, e.g. "threads"
-# for tests that start threads). Tests run with the repository root as working folder.
+# for tests that start threads). Tests run with the repository root as working folder. Every test
+# links test_support (tests/support): its main fails a test on an error log line it did not expect.
 function(sinkhole_test name)
   cmake_parse_arguments(T "" "" "DEPS;LABELS" ${ARGN})
   sinkhole_sources(srcs)
@@ -68,7 +69,7 @@ function(sinkhole_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_DEPS} test_support GTest::gmock GTest::gtest)
   target_compile_definitions(${name} PRIVATE SINKHOLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                               SINKHOLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

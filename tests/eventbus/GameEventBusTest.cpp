@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "tests/eventbus/GameEventBusFixture.h"
+#include "tests/support/ErrorLogWatch.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ TEST_F(GameEventBusTest, AFailingMainHandlerIsLoggedAndTheNextEventStillArrives)
     GameEventBus* bus = GameEventBus::Instance();
     bus->PostEvent(EventBean(1));
     bus->PostEvent(EventBean(2));
+    ExpectErrorLog expected("boom");
     Debug::Capture capture;
     Engine::Tick(1.0 / 60.0);
     EXPECT_TRUE(capture.Contains("boom"));

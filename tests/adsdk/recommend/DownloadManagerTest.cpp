@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "adsdk/utils/StringUtil.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"

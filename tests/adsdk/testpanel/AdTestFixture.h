@@ -36,7 +36,7 @@
 #include "platform/crash/CrashReporting.h"
 #include "platform/crash/FileCrashBackend.h"
 #include "platform/remoteconfig/RemoteConfig.h"
-#include "tests/adsdk/core/helper/HelperFixture.h"
+#include "tests/support/ads/HelperFixture.h"
 
 namespace AdTestTesting {
 
@@ -69,9 +69,11 @@ protected:
         AdAppHelperServices::Current().startConfigWorker = {};  // no configuration server here
         AdAppHelperServices::Current().initRemoteConfig = [] { FireRemoteConfig::Get()->InitializeRemoteConfig(); };
         RemoteConfig::RemoteConfigSdk::DefaultInstance().ResetForTests();
-        std::filesystem::create_directories(dir / "assets/resources");
-        std::filesystem::copy_file(std::filesystem::path(SINKHOLE_SOURCE_DIR) / "assets/resources/remote_config.xml",
-                                   dir / "assets/resources/remote_config.xml");
+        // The packaged files the screen reads: remote-config defaults and its own settings.
+        for (const char* file : {"resources/remote_config.xml", "settings/adtest.json"}) {
+            std::filesystem::create_directories((dir / "assets" / file).parent_path());
+            std::filesystem::copy_file(std::filesystem::path(SINKHOLE_SOURCE_DIR) / "assets" / file, dir / "assets" / file);
+        }
     }
     void TearDown() override {
         // The engine's reset frees objects without OnDestroy: let the screen drop its push

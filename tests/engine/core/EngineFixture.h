@@ -11,16 +11,15 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "tests/support/EngineReset.h"
 
 // Each test starts with a fresh engine and a shared list of recorded events.
-class EngineTest : public ::testing::Test {
+class EngineTest : public EngineResetTest {
 protected:
     void SetUp() override {
-        Engine::ResetForTests();
-        Debug::SetConsoleEnabled(false);
+        EngineResetTest::SetUp();
         events().clear();
     }
-    void TearDown() override { Engine::ResetForTests(); }
 
     // For tests that count Update calls at 1/60 s frames without fixed steps in between.
     static void NoFixedSteps() { Time::SetFixedDeltaTime(1000.0f); }

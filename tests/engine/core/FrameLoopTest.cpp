@@ -4,6 +4,8 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/HeadlessRunner.h"
+#include "tests/support/Clocks.h"
+#include "tests/support/ErrorLogWatch.h"
 
 using V = std::vector<std::string>;
 
@@ -130,6 +132,7 @@ TEST_F(EngineTest, TimeValuesFollowScaleAndClamp) {
     EXPECT_FLOAT_EQ(Time::unscaledTime(), 1.1f);
     EXPECT_FLOAT_EQ(Time::realtimeSinceStartup(), 1.1f);
     EXPECT_EQ(Time::frameCount(), 2);
+    ExpectErrorLog expected("SetTimeScale");
     Debug::Capture capture;
     Time::SetTimeScale(-1.0f);
     EXPECT_FLOAT_EQ(Time::timeScale(), 0.5f);
@@ -137,12 +140,10 @@ TEST_F(EngineTest, TimeValuesFollowScaleAndClamp) {
 }
 
 TEST_F(EngineTest, VirtualClockAdvancesWithTheLoop) {
-    Clock::TimePoint start{std::chrono::seconds{1'700'000'000}};
-    Clock::Get().UseVirtual(start);
+    TestClocks::VirtualClockScope clock(Clock::TimePoint{std::chrono::seconds{1'700'000'000}});
     Time::SetTimeScale(0.0f);  // wall time follows the unscaled dt
     for (int i = 0; i < 600; ++i) Engine::Tick(0.1);
     EXPECT_EQ(Clock::Get().UnixMillis(), 1'700'000'000'000LL + 60'000);
-    Clock::Get().UseSystem();
 }
 
 // The monotonic reading follows elapsed time only: moving the wall time by hand, back or forward,

@@ -1,4 +1,5 @@
 #include "tests/engine/core/EngineFixture.h"
+#include "tests/support/ErrorLogWatch.h"
 
 using V = std::vector<std::string>;
 
@@ -166,6 +167,7 @@ TEST_F(EngineTest, ExceptionInAHookIsLoggedAndTheFrameGoesOn) {
     };
     GameObject::Create("a")->AddComponent<Throws>();
     GameObject::Create("b")->AddComponent<Recorder>("b");
+    ExpectErrorLog expected("boom");
     Debug::Capture capture;
     Frames(1);
     EXPECT_TRUE(capture.Contains(Debug::Level::Exception, "boom"));

@@ -1,6 +1,7 @@
 #include "tests/engine/core/EngineFixture.h"
 
 #include "engine/core/SceneManager.h"
+#include "tests/support/ErrorLogWatch.h"
 
 using V = std::vector<std::string>;
 
@@ -36,6 +37,7 @@ TEST_F(EngineTest, DestroyOfAComponentKeepsTheObject) {
 
 TEST_F(EngineTest, TransformCannotBeDestroyedAlone) {
     GameObject* go = GameObject::Create("a");
+    ExpectErrorLog expected("destroy its GameObject instead");
     Debug::Capture capture;
     Object::Destroy(go->transform());
     Frames(1);

@@ -1,6 +1,7 @@
 #include "tests/engine/core/EngineFixture.h"
 
 #include <memory>
+#include "tests/support/ErrorLogWatch.h"
 
 using V = std::vector<std::string>;
 
@@ -334,6 +335,7 @@ TEST_F(EngineTest, StopCoroutineFromOutsideAndFromInside) {
 
 TEST_F(EngineTest, ExceptionInARoutineEndsItAndIsLogged) {
     Host* h = MakeHost();
+    ExpectErrorLog expected("routine failed");
     Debug::Capture capture;
     auto child = []() -> Routine {
         co_await NextFrame{};

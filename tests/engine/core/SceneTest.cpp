@@ -1,6 +1,7 @@
 #include "tests/engine/core/EngineFixture.h"
 
 #include "engine/core/SceneManager.h"
+#include "tests/support/ErrorLogWatch.h"
 
 using V = std::vector<std::string>;
 
@@ -101,6 +102,8 @@ TEST_F(EngineTest, RoutineAwaitsAnAsyncLoad) {
 }
 
 TEST_F(EngineTest, UnknownSceneAndFailingBuilderKeepTheOldScene) {
+    ExpectErrorLog expected("RegisterScene");
+    ExpectErrorLog expected1("bad level data");
     Debug::Capture capture;
     SceneManager::LoadScene(42);
     EXPECT_EQ(SceneManager::LoadSceneAsync(43), nullptr);

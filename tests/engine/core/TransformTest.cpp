@@ -1,4 +1,5 @@
 #include "tests/engine/core/EngineFixture.h"
+#include "tests/support/ErrorLogWatch.h"
 
 namespace {
 void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
@@ -81,6 +82,7 @@ TEST_F(EngineTest, SetParentKeepsWorldPoseOrLocalValues) {
 TEST_F(EngineTest, SetParentRefusesCycles) {
     GameObject* a = GameObject::Create("a");
     GameObject* b = GameObject::Create("b", a);
+    ExpectErrorLog expected("descendant");
     Debug::Capture capture;
     a->transform()->SetParent(b->transform());
     EXPECT_EQ(a->transform()->parent(), nullptr);

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Debug.h"
+#include "tests/support/ErrorLogWatch.h"
 
 namespace fs = std::filesystem;
 
@@ -165,6 +166,7 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
         fs::create_directories(folder);
         WriteRaw(content);
 
+        ExpectErrorLog expected("is damaged");
         Debug::Capture log;
         PrefsStore store(folder);
         EXPECT_TRUE(log.Contains(Debug::Level::Error, (folder / "prefs.json").string()));
@@ -268,6 +270,7 @@ TEST_F(PrefsTest, UnsupportedValuesAreDroppedAndTheOriginalKept) {
         R"({"ok": 5, "text": "t", "too_big": 2147483648, "too_small": -2147483649,
             "fraction": 1.5, "flag": true, "list": [1], "min": -2147483648})";
     WriteRaw(original);
+    ExpectErrorLog expected("too_big");
     Debug::Capture log;
     PrefsStore store(folder);
     EXPECT_TRUE(log.Contains(Debug::Level::Error, "too_big"));
@@ -292,6 +295,7 @@ TEST_F(PrefsTest, FailedSaveKeepsValuesInMemoryAndReportsFalse) {
     std::ofstream(folder / "blocker") << "x";
     PrefsStore store(folder / "blocker" / "inside");
     store.SetInt("n", 1);
+    ExpectErrorLog expected("blocker");
     Debug::Capture log;
     EXPECT_FALSE(store.Save());
     EXPECT_TRUE(log.Contains(Debug::Level::Error, "blocker"));

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"

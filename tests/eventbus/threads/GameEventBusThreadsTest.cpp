@@ -8,6 +8,7 @@
 #include "engine/core/Debug.h"
 #include "eventbus/WorkerPool.h"
 #include "tests/eventbus/GameEventBusFixture.h"
+#include "tests/support/ErrorLogWatch.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ TEST(WorkerPoolTest, NeverRunsMoreThreadsThanItsBound) {
 
 TEST(WorkerPoolTest, AFailingTaskIsLoggedAndTheWorkerGoesOn) {
     Debug::SetConsoleEnabled(false);
+    ExpectErrorLog expected("task failed");
     WorkerPool pool(1);
     std::atomic<int> ran{0};
     pool.Submit([] { throw std::runtime_error("task failed"); });

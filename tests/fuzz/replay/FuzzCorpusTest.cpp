@@ -13,6 +13,7 @@
 #include "tests/fuzz/ContentFuzzEntries.h"
 #include "tests/fuzz/DevServerFuzzEntries.h"
 #include "tests/fuzz/FuzzEntries.h"
+#include "tests/support/ErrorLogWatch.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ class FuzzCorpus : public testing::TestWithParam<Target> {};
 TEST_P(FuzzCorpus, EveryFileIsHandled) {
     const std::filesystem::path dir =
         std::filesystem::path(SINKHOLE_SOURCE_DIR) / "tests/fuzz/corpus" / GetParam().corpus;
+    // The corpus is bad input on purpose: the readers may log it as an error.
+    ExpectErrorLog anyErrors;
     int files = 0;
     for (const auto& file : std::filesystem::directory_iterator(dir)) {
         std::ifstream in(file.path(), std::ios::binary);

@@ -19,7 +19,7 @@
 #include "game/hole/LevelItemBehaviour.h"
 #include "game/input/TouchController.h"
 #include "game/ui/ScreenFlash.h"
-#include "tests/game/flow/GameWorldFixture.h"
+#include "tests/support/game/GameWorldFixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "engine/core/Transform.h"
 #include "game/flow/LevelController.h"
 #include "game/hole/LevelItemBehaviour.h"
-#include "tests/game/flow/GameWorldFixture.h"
+#include "tests/support/game/GameWorldFixture.h"
 
 namespace {
 

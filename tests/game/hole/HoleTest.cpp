@@ -8,7 +8,7 @@
 #include "game/ground/GroundGenerator.h"
 #include "game/hole/HoleBehabiour.h"
 #include "game/hole/LevelItemBehaviour.h"
-#include "tests/game/flow/GameWorldFixture.h"
+#include "tests/support/game/GameWorldFixture.h"
 
 namespace {
 

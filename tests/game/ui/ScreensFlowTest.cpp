@@ -10,7 +10,7 @@
 #include "engine/ui/Text.h"
 #include "game/ui/GameScreens.h"
 #include "game/ui/UIController.h"
-#include "tests/game/flow/GameWorldFixture.h"
+#include "tests/support/game/GameWorldFixture.h"
 
 namespace {
 

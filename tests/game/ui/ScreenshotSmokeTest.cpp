@@ -13,7 +13,7 @@
 #include "game/colors/ColorsController.h"
 #include "game/ui/GameScreens.h"
 #include "game/ui/UIController.h"
-#include "tests/game/flow/GameWorldFixture.h"
+#include "tests/support/game/GameWorldFixture.h"
 
 namespace {
 

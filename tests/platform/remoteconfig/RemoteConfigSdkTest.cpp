@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"

@@ -4,6 +4,7 @@
 #include "adsdk/api/LogUtil.h"
 #include "engine/core/Debug.h"
 #include "platform/analytics/MemoryAnalyticsBackend.h"
+#include "tests/support/ErrorLogWatch.h"
 
 using namespace VelomarkAds;
 using Event = MemoryAnalyticsBackend::Event;
@@ -144,6 +145,7 @@ TEST_F(FireAnalyticTest, UserPropertiesAndGameEvents) {
         EXPECT_TRUE(capture.lines().empty());
     }
     testMode = true;
+    ExpectErrorLog expected("Firebase:key = kname = nvalue = v");  // the developer line, at error level
     Debug::Capture capture;
     analytic.LogEventForApp("k", "n", "v");
     EXPECT_TRUE(capture.Contains(Debug::Level::Error, "Firebase:key = kname = nvalue = v"));
@@ -160,6 +162,7 @@ TEST_F(FireAnalyticTest, LogUtilWritesOnlyInTestMode) {
     testMode = true;
     LogUtil::DebugLog("x", "AdAppHelper");
     LogUtil::mUseErrorLog = true;
+    ExpectErrorLog expected("T:y");
     LogUtil::Log("y", "T");
     LogUtil::mUseErrorLog = false;
     EXPECT_TRUE(capture.Contains(Debug::Level::Log, "AdAppHelper:x"));

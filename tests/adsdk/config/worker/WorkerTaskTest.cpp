@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "adsdk/config/AdConfigSerializer.h"
 #include "adsdk/config/AdHelperHooks.h"
 #include "adsdk/api/PrefsUtil.h"

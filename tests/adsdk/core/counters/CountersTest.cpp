@@ -11,6 +11,7 @@
 #include "engine/core/Clock.h"
 #include "engine/services/Prefs.h"
 #include "platform/android/TestAndroidPlugin.h"
+#include "tests/support/Clocks.h"
 
 using namespace VelomarkAds;
 
@@ -23,14 +24,13 @@ protected:
         std::filesystem::remove_all(dir);
         Prefs::Open(dir);
         TimeUtil::SetTimeZoneForTests("UTC");
-        Clock::Get().UseManual(Clock::TimePoint{std::chrono::seconds{1718000000}});
     }
     void TearDown() override {
         Prefs::Close();
-        Clock::Get().UseSystem();
         TimeUtil::SetTimeZoneForTests("");
         std::filesystem::remove_all(dir);
     }
+    TestClocks::ManualClockScope clock{Clock::TimePoint{std::chrono::seconds{1718000000}}};
     // What a fresh process would read: only flushed values.
     PrefsStore Reopened() const { return PrefsStore(dir); }
 

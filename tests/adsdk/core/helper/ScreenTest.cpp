@@ -1,6 +1,6 @@
 #include "engine/core/GameObject.h"
-#include "tests/adsdk/core/helper/HelperFixture.h"
 #include "tests/adsdk/core/helper/ScriptedLoadingPanel.h"
+#include "tests/support/ads/HelperFixture.h"
 
 namespace HelperTesting {
 namespace {

@@ -1,7 +1,7 @@
 #include <functional>
 #include <map>
 
-#include "tests/adsdk/core/helper/HelperFixture.h"
+#include "tests/support/ads/HelperFixture.h"
 
 namespace HelperTesting {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/adsdk/core/helper/HelperFixture.h"
+#include "tests/support/ads/HelperFixture.h"
 
 namespace HelperTesting {
 namespace {
