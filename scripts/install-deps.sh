@@ -22,6 +22,8 @@ packages=(
   clang libclang-rt-14-dev llvm
   # make bench: instructions per frame (callgrind).
   valgrind
+  # scripts/format.sh (CI's format check): the layout of .clang-format is clang-format 14's.
+  clang-format
 )
 # --web (make web, the browser test): Emscripten, dpkg-dev for `apt-get source` of the libraries
 # it builds, fonttools to cut the fonts, Chromium for the browser test.
