@@ -4,7 +4,10 @@
 # own) form one static library. Libraries may depend on each other in cycles (the game's flow and
 # hole code call each other); CMake repeats static libraries on the link line for that.
 
-set(SINKHOLE_WARNINGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Woverloaded-virtual)
+# Under clang also -Wthread-safety: members marked GUARDED_BY and functions marked REQUIRES
+# (engine/core/ThreadAnnotations.h) are checked against the locks held.
+set(SINKHOLE_WARNINGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Woverloaded-virtual
+    $<$<CXX_COMPILER_ID:Clang>:-Wthread-safety>)
 
 function(sinkhole_apply_flags target)
   target_compile_options(${target} PRIVATE ${SINKHOLE_WARNINGS})

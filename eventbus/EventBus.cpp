@@ -12,20 +12,20 @@ EventBus& EventBus::getInstance() {
 
 void EventBus::registerErased(void* self, const void* id, const std::vector<HandlerDescriptor>& handlers) {
     {
-        std::lock_guard lock(lockMutex);
+        MutexLock lock(lockMutex);
         for (const EventMethod& method : findEventMethodByAttr(self, id, handlers)) subscribe(method);
     }
-    std::lock_guard lock(lockMutexMain);
+    MutexLock lock(lockMutexMain);
     for (const EventMethodMain& method : findEventMethodByAttrMain(self, id, handlers)) subscribeMain(method);
 }
 
 void EventBus::unregisterErased(const void* id, std::type_index eventType) {
-    std::lock_guard lock(lockMutex);
+    MutexLock lock(lockMutex);
     removeEventFromContanier(subDictionary, eventType, id);
 }
 
 void EventBus::unregisterMainErased(const void* id, std::type_index eventType) {
-    std::lock_guard lock(lockMutexMain);
+    MutexLock lock(lockMutexMain);
     removeEventFromContanier(subDictionaryMainUd, eventType, id);
     removeEventFromContanier(subDictionaryMainFUd, eventType, id);
 }
@@ -37,26 +37,26 @@ void EventBus::unregisterEverythingErased(const void* id) {
         return types;
     };
     {
-        std::lock_guard lock(lockMutex);
+        MutexLock lock(lockMutex);
         for (std::type_index type : typesOf(subDictionary)) removeEventFromContanier(subDictionary, type, id);
     }
-    std::lock_guard lock(lockMutexMain);
+    MutexLock lock(lockMutexMain);
     for (std::type_index type : typesOf(subDictionaryMainUd)) removeEventFromContanier(subDictionaryMainUd, type, id);
     for (std::type_index type : typesOf(subDictionaryMainFUd)) removeEventFromContanier(subDictionaryMainFUd, type, id);
 }
 
 void EventBus::post(const PostedEvent& eventIns) {
-    std::lock_guard lock(lockMutex);
+    MutexLock lock(lockMutex);
     runEventCallback(subDictionary, eventIns);
 }
 
 void EventBus::postMainUd(const PostedEvent& eventIns) {
-    std::lock_guard lock(lockMutexMain);
+    MutexLock lock(lockMutexMain);
     runEventCallback(subDictionaryMainUd, eventIns);
 }
 
 void EventBus::postMainFUd(const PostedEvent& eventIns) {
-    std::lock_guard lock(lockMutexMain);
+    MutexLock lock(lockMutexMain);
     runEventCallback(subDictionaryMainFUd, eventIns);
 }
 

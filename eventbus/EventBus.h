@@ -3,13 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/ThreadAnnotations.h"
 #include "eventbus/EventMethod.h"
 #include "eventbus/ExecuteType.h"
 #include "eventbus/HandlerTable.h"
@@ -112,8 +112,8 @@ private:
                                                           const std::vector<HandlerDescriptor>& handlers);
     static std::vector<EventMethodMain> findEventMethodByAttrMain(void* self, const void* id,
                                                                   const std::vector<HandlerDescriptor>& handlers);
-    void subscribe(const EventMethod& method);
-    void subscribeMain(const EventMethodMain& method);
+    void subscribe(const EventMethod& method) REQUIRES(lockMutex);
+    void subscribeMain(const EventMethodMain& method) REQUIRES(lockMutexMain);
 
     template <class Entry>
     static void addSubcriberToContainer(Table<Entry>& table, const Entry& method);
@@ -122,9 +122,9 @@ private:
     template <class Entry>
     static void runEventCallback(const Table<Entry>& table, const PostedEvent& eventIns);
 
-    std::recursive_mutex lockMutex;
-    std::recursive_mutex lockMutexMain;
-    Table<EventMethod> subDictionary;
-    Table<EventMethodMain> subDictionaryMainUd;
-    Table<EventMethodMain> subDictionaryMainFUd;
+    RecursiveMutex lockMutex;
+    RecursiveMutex lockMutexMain;
+    Table<EventMethod> subDictionary GUARDED_BY(lockMutex);
+    Table<EventMethodMain> subDictionaryMainUd GUARDED_BY(lockMutexMain);
+    Table<EventMethodMain> subDictionaryMainFUd GUARDED_BY(lockMutexMain);
 };

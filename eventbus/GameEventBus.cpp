@@ -2,11 +2,11 @@
 
 #include <atomic>
 #include <deque>
-#include <mutex>
 #include <optional>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/core/ThreadAnnotations.h"
 #include "eventbus/WorkerPool.h"
 
 namespace {
@@ -16,9 +16,9 @@ namespace {
 struct SharedState {
     SharedState() { EventBus::getInstance(); }  // the bus exists before any worker can reach it
 
-    std::recursive_mutex lockQueue;  // guards both queues; never held during a dispatch
-    std::deque<PostedEvent> updateQueue;
-    std::deque<PostedEvent> fixedQueue;
+    RecursiveMutex lockQueue;  // never held during a dispatch
+    std::deque<PostedEvent> updateQueue GUARDED_BY(lockQueue);
+    std::deque<PostedEvent> fixedQueue GUARDED_BY(lockQueue);
     std::atomic<bool> isQuit{false};
 };
 
@@ -27,8 +27,11 @@ SharedState& State() {
     return *state;
 }
 
-std::optional<PostedEvent> TakeFront(std::deque<PostedEvent>& queue) {
-    std::lock_guard lock(State().lockQueue);
+// The front of the UPDATE (`update`) or FIXEDUPDATE queue, taken under the queue lock.
+std::optional<PostedEvent> TakeFront(bool update) {
+    SharedState& state = State();
+    MutexLock lock(state.lockQueue);
+    std::deque<PostedEvent>& queue = update ? state.updateQueue : state.fixedQueue;
     if (queue.empty()) return std::nullopt;
     PostedEvent front = std::move(queue.front());
     queue.pop_front();
@@ -66,7 +69,7 @@ void GameEventBus::Post(const PostedEvent& eventIns) {
 void GameEventBus::Enqueue(const PostedEvent& eventIns) {
     SharedState& state = State();
     if (state.isQuit.load()) return;
-    std::lock_guard lock(state.lockQueue);
+    MutexLock lock(state.lockQueue);
     state.updateQueue.push_back(eventIns);
     state.fixedQueue.push_back(eventIns);
 }
@@ -74,19 +77,19 @@ void GameEventBus::Enqueue(const PostedEvent& eventIns) {
 bool GameEventBus::isQuit() { return State().isQuit.load(); }
 
 std::size_t GameEventBus::PendingUpdateEvents() {
-    std::lock_guard lock(State().lockQueue);
+    MutexLock lock(State().lockQueue);
     return State().updateQueue.size();
 }
 
 std::size_t GameEventBus::PendingFixedEvents() {
-    std::lock_guard lock(State().lockQueue);
+    MutexLock lock(State().lockQueue);
     return State().fixedQueue.size();
 }
 
 void GameEventBus::ResetForTests() {
     SharedState& state = State();
     {
-        std::lock_guard lock(state.lockQueue);
+        MutexLock lock(state.lockQueue);
         state.updateQueue.clear();
         state.fixedQueue.clear();
     }
@@ -101,11 +104,11 @@ void GameEventBus::Start() { WorkerPool::Shared().SetMaxThreads(kMaxWorkerThread
 void GameEventBus::Update() {
     // A failing handler's exception goes to the frame loop, which logs it; the event is not
     // re-queued.
-    if (std::optional<PostedEvent> next = TakeFront(State().updateQueue)) eventBus().postMainUd(*next);
+    if (std::optional<PostedEvent> next = TakeFront(true)) eventBus().postMainUd(*next);
 }
 
 void GameEventBus::FixedUpdate() {
-    if (std::optional<PostedEvent> next = TakeFront(State().fixedQueue)) eventBus().postMainFUd(*next);
+    if (std::optional<PostedEvent> next = TakeFront(false)) eventBus().postMainFUd(*next);
 }
 
 void GameEventBus::OnDisable() { State().isQuit.store(true); }

@@ -5,16 +5,22 @@
 
 #include "engine/core/Debug.h"
 
-WorkerPool::WorkerPool(std::size_t maxThreads) : maxThreads_(std::max<std::size_t>(1, maxThreads)) {}
+WorkerPool::WorkerPool(std::size_t maxThreads) {
+    MutexLock lock(mutex_);
+    maxThreads_ = std::max<std::size_t>(1, maxThreads);
+}
 
 WorkerPool::~WorkerPool() {
+    std::vector<std::thread> threads;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         stopping_ = true;
         tasks_.clear();
+        // No thread is added once stopping_ is set: Submit refuses.
+        threads.swap(threads_);
     }
     workAvailable_.notify_all();
-    for (std::thread& thread : threads_) {
+    for (std::thread& thread : threads) {
         if (thread.joinable()) thread.join();
     }
 }
@@ -26,24 +32,24 @@ WorkerPool& WorkerPool::Shared() {
 
 void WorkerPool::SetMaxThreads(std::size_t maxThreads) {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         maxThreads_ = std::max<std::size_t>(1, maxThreads);
     }
     workAvailable_.notify_all();  // surplus idle threads wake up and end
 }
 
 std::size_t WorkerPool::MaxThreads() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return maxThreads_;
 }
 
 std::size_t WorkerPool::ThreadCount() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return liveThreads_;
 }
 
 void WorkerPool::Submit(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (stopping_) return;
     tasks_.push_back(std::move(task));
     if (idleThreads_ == 0 && liveThreads_ < maxThreads_) {
@@ -55,22 +61,22 @@ void WorkerPool::Submit(std::function<void()> task) {
 }
 
 void WorkerPool::WaitIdle() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return tasks_.empty() && runningTasks_ == 0; });
+    MutexLock lock(mutex_);
+    while (!tasks_.empty() || runningTasks_ != 0) mutex_.Wait(idle_);
 }
 
 void WorkerPool::Run() {
-    std::unique_lock lock(mutex_);
+    mutex_.lock();
     for (;;) {
         ++idleThreads_;
-        workAvailable_.wait(lock, [this] { return stopping_ || !tasks_.empty() || liveThreads_ > maxThreads_; });
+        while (!stopping_ && tasks_.empty() && liveThreads_ <= maxThreads_) mutex_.Wait(workAvailable_);
         --idleThreads_;
         if (stopping_ || (tasks_.empty() && liveThreads_ > maxThreads_)) break;
         if (tasks_.empty()) continue;
         std::function<void()> task = std::move(tasks_.front());
         tasks_.pop_front();
         ++runningTasks_;
-        lock.unlock();
+        mutex_.unlock();
         try {
             task();
         } catch (const std::exception& e) {
@@ -78,11 +84,12 @@ void WorkerPool::Run() {
         } catch (...) {
             Debug::LogError("WorkerPool: background task failed with a non-standard exception");
         }
-        lock.lock();
+        mutex_.lock();
         --runningTasks_;
         if (tasks_.empty() && runningTasks_ == 0) idle_.notify_all();
         if (liveThreads_ > maxThreads_) break;
     }
     --liveThreads_;
     if (tasks_.empty() && runningTasks_ == 0) idle_.notify_all();
+    mutex_.unlock();
 }

@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "engine/core/ThreadAnnotations.h"
 
 // A small pool of background threads with an upper bound on their number. Threads are started
 // on demand (a task arrives and no thread is idle) up to the bound; a lowered bound lets surplus
@@ -38,16 +39,16 @@ public:
     void WaitIdle();
 
 private:
-    void Run();
+    void Run() EXCLUDES(mutex_);
 
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     std::condition_variable workAvailable_;
     std::condition_variable idle_;
-    std::deque<std::function<void()>> tasks_;
-    std::vector<std::thread> threads_;
-    std::size_t maxThreads_;
-    std::size_t liveThreads_ = 0;
-    std::size_t idleThreads_ = 0;
-    std::size_t runningTasks_ = 0;
-    bool stopping_ = false;
+    std::deque<std::function<void()>> tasks_ GUARDED_BY(mutex_);
+    std::vector<std::thread> threads_ GUARDED_BY(mutex_);
+    std::size_t maxThreads_ GUARDED_BY(mutex_);
+    std::size_t liveThreads_ GUARDED_BY(mutex_) = 0;
+    std::size_t idleThreads_ GUARDED_BY(mutex_) = 0;
+    std::size_t runningTasks_ GUARDED_BY(mutex_) = 0;
+    bool stopping_ GUARDED_BY(mutex_) = false;
 };

@@ -2,7 +2,6 @@
 #include <curl/curl.h>
 
 #include <map>
-#include <mutex>
 #include <thread>
 
 #include "engine/services/Application.h"
@@ -77,7 +76,7 @@ void Finish(Transfer& t, CURL* easy, CURLcode code) {
 }
 
 // The one web worker: a curl multi handle driven by a background thread.
-// Shared between the main thread and the worker, guarded by mutex_: incoming_, stop_.
+// Shared between the main thread and the worker: incoming_, stop_ (GUARDED_BY mutex_).
 // Worker only: multi_, running_.
 class CurlDriver final : public Driver {
 public:
@@ -89,7 +88,7 @@ public:
 
     void Start(std::shared_ptr<Transfer> transfer) override {
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             incoming_.push_back(std::move(transfer));
         }
         curl_multi_wakeup(multi_);
@@ -99,7 +98,7 @@ public:
 
     ~CurlDriver() override {
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             stop_ = true;
         }
         curl_multi_wakeup(multi_);
@@ -159,7 +158,7 @@ private:
         for (;;) {
             std::vector<std::shared_ptr<Transfer>> incoming;
             {
-                std::lock_guard lock(mutex_);
+                MutexLock lock(mutex_);
                 if (stop_) return;
                 incoming.swap(incoming_);
             }
@@ -183,9 +182,9 @@ private:
         }
     }
 
-    std::mutex mutex_;
-    std::vector<std::shared_ptr<Transfer>> incoming_;
-    bool stop_ = false;
+    Mutex mutex_;
+    std::vector<std::shared_ptr<Transfer>> incoming_ GUARDED_BY(mutex_);
+    bool stop_ GUARDED_BY(mutex_) = false;
 
     // Worker only, set before the thread starts. A member rather than a function-local static: a
     // static would be destroyed at exit before this driver, while its thread may still start a

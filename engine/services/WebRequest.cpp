@@ -76,7 +76,7 @@ void DecodeIfAsked(Transfer& t) {
 void Driver::Complete(std::shared_ptr<Transfer> transfer) {
     DecodeIfAsked(*transfer);
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         completed_.push_back(std::move(transfer));
     }
     doneCv_.notify_all();
@@ -85,7 +85,7 @@ void Driver::Complete(std::shared_ptr<Transfer> transfer) {
 void Driver::Pump() {
     std::vector<std::shared_ptr<Transfer>> done;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         done.swap(completed_);
     }
     for (auto& t : done) {
@@ -95,8 +95,12 @@ void Driver::Pump() {
 }
 
 bool Driver::WaitForFinished(std::chrono::milliseconds maxWait) {
-    std::unique_lock lock(mutex_);
-    return doneCv_.wait_for(lock, maxWait, [&] { return !completed_.empty(); });
+    const auto deadline = std::chrono::steady_clock::now() + maxWait;
+    MutexLock lock(mutex_);
+    while (completed_.empty()) {
+        if (!mutex_.WaitUntil(doneCv_, deadline)) return !completed_.empty();
+    }
+    return true;
 }
 
 bool Driver::FinishLocally(std::shared_ptr<Transfer>& t) {

@@ -11,12 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Image.h"
+#include "engine/core/ThreadAnnotations.h"
 #include "engine/services/WebRequest.h"
 
 namespace webrequest_detail {
@@ -85,10 +85,10 @@ protected:
     bool FinishLocally(std::shared_ptr<Transfer>& transfer);
 
 private:
-    std::mutex mutex_;
+    Mutex mutex_;
     std::condition_variable doneCv_;
-    std::vector<std::shared_ptr<Transfer>> completed_;  // guarded by mutex_
-    std::size_t pending_ = 0;                           // main thread only
+    std::vector<std::shared_ptr<Transfer>> completed_ GUARDED_BY(mutex_);
+    std::size_t pending_ = 0;  // main thread only
 };
 
 }  // namespace webrequest_detail

@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include <spdlog/spdlog.h>
+#include "engine/core/Debug.h"
+#include "engine/core/ThreadAnnotations.h"
 
 namespace SandboxAds {
 
@@ -25,7 +26,7 @@ public:
     using Token = std::uint64_t;
 
     Token Subscribe(Handler handler) {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         const Token token = nextToken_++;
         handlers_.emplace_back(token, std::move(handler));
         return token;
@@ -35,39 +36,39 @@ public:
         return *this;
     }
     void Unsubscribe(Token token) {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         std::erase_if(handlers_, [token](const auto& entry) { return entry.first == token; });
     }
     void Clear() {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         handlers_.clear();
     }
     [[nodiscard]] bool Empty() const {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         return handlers_.empty();
     }
 
     void Raise(Args... args) const {
         std::vector<std::pair<Token, Handler>> snapshot;
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             snapshot = handlers_;
         }
         for (const auto& entry : snapshot) {
             try {
                 entry.second(args...);
             } catch (const std::exception& e) {
-                spdlog::error("[ads] an ad event handler threw: {}", e.what());
+                Debug::LogError("[ads] an ad event handler threw: {}", std::string(e.what()));
             } catch (...) {
-                spdlog::error("[ads] an ad event handler threw a non-standard exception");
+                Debug::LogError("[ads] an ad event handler threw a non-standard exception");
             }
         }
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<std::pair<Token, Handler>> handlers_;
-    Token nextToken_ = 1;
+    mutable Mutex mutex_;
+    std::vector<std::pair<Token, Handler>> handlers_ GUARDED_BY(mutex_);
+    Token nextToken_ GUARDED_BY(mutex_) = 1;
 };
 
 }  // namespace SandboxAds

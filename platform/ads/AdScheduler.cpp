@@ -1,10 +1,12 @@
 #include "platform/ads/AdScheduler.h"
 
 #include <chrono>
+#include <string>
 
 #include <spdlog/spdlog.h>
 
 #include "engine/core/Clock.h"
+#include "engine/core/Debug.h"
 
 namespace SandboxAds {
 
@@ -22,7 +24,7 @@ AdScheduler::AdScheduler(Mode mode) : mode_(mode) {
 
 AdScheduler::~AdScheduler() {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         stopping_ = true;
         queue_.clear();
     }
@@ -32,7 +34,7 @@ AdScheduler::~AdScheduler() {
 
 void AdScheduler::Post(std::int64_t dueMillis, std::function<void()> task) {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (stopping_) return;
         queue_.emplace(std::make_pair(dueMillis, nextSeq_++), std::move(task));
     }
@@ -40,7 +42,7 @@ void AdScheduler::Post(std::int64_t dueMillis, std::function<void()> task) {
 }
 
 bool AdScheduler::PopDue(std::int64_t nowMillis, std::function<void()>& task) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (queue_.empty() || queue_.begin()->first.first > nowMillis) return false;
     task = std::move(queue_.begin()->second);
     queue_.erase(queue_.begin());
@@ -60,12 +62,12 @@ std::size_t AdScheduler::RunDue(std::int64_t nowMillis) {
 }
 
 std::size_t AdScheduler::Pending() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return queue_.size();
 }
 
 void AdScheduler::Clear() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     queue_.clear();
 }
 
@@ -73,28 +75,30 @@ bool AdScheduler::OnSdkThread() { return tOnSdkThread; }
 
 void AdScheduler::WorkerLoop() {
     tOnSdkThread = true;
-    std::unique_lock lock(mutex_);
+    mutex_.lock();
     while (!stopping_) {
         if (queue_.empty()) {
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            mutex_.Wait(wake_);
             continue;
         }
         const std::int64_t now = Clock::Get().MonotonicMillis();
         const std::int64_t due = queue_.begin()->first.first;
         if (due > now) {
-            wake_.wait_for(lock, std::min<std::chrono::milliseconds>(std::chrono::milliseconds(due - now), kClockPoll));
+            const auto wait = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(due - now), kClockPoll);
+            mutex_.WaitUntil(wake_, std::chrono::steady_clock::now() + wait);
             continue;
         }
         std::function<void()> task = std::move(queue_.begin()->second);
         queue_.erase(queue_.begin());
-        lock.unlock();
+        mutex_.unlock();
         try {
             task();
         } catch (const std::exception& e) {
-            spdlog::error("[ads] an SDK task threw: {}", e.what());
+            Debug::LogError("[ads] an SDK task threw: {}", std::string(e.what()));
         }
-        lock.lock();
+        mutex_.lock();
     }
+    mutex_.unlock();
 }
 
 }  // namespace SandboxAds

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <utility>
+
+#include "engine/core/ThreadAnnotations.h"
 
 namespace SandboxAds {
 
@@ -42,15 +43,15 @@ public:
     [[nodiscard]] static bool OnSdkThread();
 
 private:
-    void WorkerLoop();
-    bool PopDue(std::int64_t nowMillis, std::function<void()>& task);
+    void WorkerLoop() EXCLUDES(mutex_);
+    bool PopDue(std::int64_t nowMillis, std::function<void()>& task) EXCLUDES(mutex_);
 
     const Mode mode_;
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     std::condition_variable wake_;
-    std::map<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> queue_;  // (due, seq)
-    std::uint64_t nextSeq_ = 0;
-    bool stopping_ = false;
+    std::map<std::pair<std::int64_t, std::uint64_t>, std::function<void()>> queue_ GUARDED_BY(mutex_);  // (due, seq)
+    std::uint64_t nextSeq_ GUARDED_BY(mutex_) = 0;
+    bool stopping_ GUARDED_BY(mutex_) = false;
     std::thread worker_;
 };
 

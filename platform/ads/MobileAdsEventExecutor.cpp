@@ -2,16 +2,17 @@
 
 #include <deque>
 #include <exception>
-#include <mutex>
+#include <string>
 
-#include <spdlog/spdlog.h>
+#include "engine/core/Debug.h"
+#include "engine/core/ThreadAnnotations.h"
 
 namespace SandboxAds {
 
 namespace {
 struct Queue {
-    std::mutex mutex;
-    std::deque<std::function<void()>> actions;
+    Mutex mutex;
+    std::deque<std::function<void()>> actions GUARDED_BY(mutex);
 };
 Queue& TheQueue() {
     static Queue queue;
@@ -22,7 +23,7 @@ Queue& TheQueue() {
 void MobileAdsEventExecutor::ExecuteInUpdate(std::function<void()> action) {
     if (!action) return;
     Queue& queue = TheQueue();
-    std::lock_guard lock(queue.mutex);
+    MutexLock lock(queue.mutex);
     queue.actions.push_back(std::move(action));
 }
 
@@ -30,16 +31,16 @@ std::size_t MobileAdsEventExecutor::Update() {
     std::deque<std::function<void()>> batch;
     {
         Queue& queue = TheQueue();
-        std::lock_guard lock(queue.mutex);
+        MutexLock lock(queue.mutex);
         batch.swap(queue.actions);
     }
     for (auto& action : batch) {
         try {
             action();
         } catch (const std::exception& e) {
-            spdlog::error("[ads] a main-thread ad action threw: {}", e.what());
+            Debug::LogError("[ads] a main-thread ad action threw: {}", std::string(e.what()));
         } catch (...) {
-            spdlog::error("[ads] a main-thread ad action threw a non-standard exception");
+            Debug::LogError("[ads] a main-thread ad action threw a non-standard exception");
         }
     }
     return batch.size();
@@ -47,13 +48,13 @@ std::size_t MobileAdsEventExecutor::Update() {
 
 std::size_t MobileAdsEventExecutor::Pending() {
     Queue& queue = TheQueue();
-    std::lock_guard lock(queue.mutex);
+    MutexLock lock(queue.mutex);
     return queue.actions.size();
 }
 
 void MobileAdsEventExecutor::Clear() {
     Queue& queue = TheQueue();
-    std::lock_guard lock(queue.mutex);
+    MutexLock lock(queue.mutex);
     queue.actions.clear();
 }
 

@@ -1,12 +1,12 @@
 #include "platform/analytics/AnalyticsSdk.h"
 
-#include <mutex>
+#include "engine/core/ThreadAnnotations.h"
 
 namespace {
 struct State {
-    std::mutex mutex;
-    std::unique_ptr<AnalyticsBackend> backend;
-    bool collectionEnabled = true;
+    Mutex mutex;
+    std::unique_ptr<AnalyticsBackend> backend GUARDED_BY(mutex);
+    bool collectionEnabled GUARDED_BY(mutex) = true;
 };
 State& Shared() {
     static State state;
@@ -16,20 +16,20 @@ State& Shared() {
 
 std::unique_ptr<AnalyticsBackend> AnalyticsSdk::SetBackend(std::unique_ptr<AnalyticsBackend> backend) {
     State& s = Shared();
-    std::lock_guard lock(s.mutex);
+    MutexLock lock(s.mutex);
     std::swap(s.backend, backend);
     return backend;
 }
 
 void AnalyticsSdk::SetAnalyticsCollectionEnabled(bool enabled) {
     State& s = Shared();
-    std::lock_guard lock(s.mutex);
+    MutexLock lock(s.mutex);
     s.collectionEnabled = enabled;
 }
 
 bool AnalyticsSdk::analyticsCollectionEnabled() {
     State& s = Shared();
-    std::lock_guard lock(s.mutex);
+    MutexLock lock(s.mutex);
     return s.collectionEnabled;
 }
 
@@ -49,12 +49,12 @@ void AnalyticsSdk::LogEvent(const std::string& name, const std::string& paramete
 
 void AnalyticsSdk::LogEvent(const std::string& name, const std::vector<AnalyticsParameter>& parameters) {
     State& s = Shared();
-    std::lock_guard lock(s.mutex);
+    MutexLock lock(s.mutex);
     if (s.collectionEnabled && s.backend) s.backend->LogEvent(name, parameters);
 }
 
 void AnalyticsSdk::SetUserProperty(const std::string& name, const std::string& value) {
     State& s = Shared();
-    std::lock_guard lock(s.mutex);
+    MutexLock lock(s.mutex);
     if (s.collectionEnabled && s.backend) s.backend->SetUserProperty(name, value);
 }

@@ -51,7 +51,7 @@ JsonLinesFile::~JsonLinesFile() {
 }
 
 bool JsonLinesFile::Append(const std::string& line) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (fd_ < 0) return false;
     std::string data = startNewLine_ ? "\n" + line : line;
     data.push_back('\n');
@@ -80,7 +80,7 @@ bool JsonLinesFile::Append(const std::string& line) {
 }
 
 void JsonLinesFile::Flush() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (fd_ >= 0 && unsynced_) {
         ::fdatasync(fd_);
         unsynced_ = false;

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <string>
+
+#include "engine/core/ThreadAnnotations.h"
 
 // An append-only file of JSON lines that survives a crash of the process: each line goes to the
 // kernel in one write() on an O_APPEND descriptor, so after a crash every line is either
@@ -21,9 +22,16 @@ public:
     JsonLinesFile(const JsonLinesFile&) = delete;
     JsonLinesFile& operator=(const JsonLinesFile&) = delete;
 
-    bool ok() const { return fd_ >= 0; }
+    bool ok() const {
+        MutexLock lock(mutex_);
+        return fd_ >= 0;
+    }
     const std::filesystem::path& path() const { return path_; }
-    const std::string& error() const { return error_; }
+    // The last failure (opening, or a write that came up short); a copy, as writers may set it.
+    std::string error() const {
+        MutexLock lock(mutex_);
+        return error_;
+    }
 
     // Appends `line` (a newline is added). False when the line could not be written whole.
     bool Append(const std::string& line);
@@ -36,10 +44,10 @@ public:
 private:
     std::filesystem::path path_;
     std::int64_t syncIntervalMs_;
-    std::mutex mutex_;
-    int fd_ = -1;
-    std::int64_t lastSyncMs_ = 0;
-    bool unsynced_ = false;
-    bool startNewLine_ = false;  // the file ended inside a line: the first append ends it
-    std::string error_;
+    mutable Mutex mutex_;
+    int fd_ GUARDED_BY(mutex_) = -1;
+    std::int64_t lastSyncMs_ GUARDED_BY(mutex_) = 0;
+    bool unsynced_ GUARDED_BY(mutex_) = false;
+    bool startNewLine_ GUARDED_BY(mutex_) = false;  // the file ended inside a line: the first append ends it
+    std::string error_ GUARDED_BY(mutex_);
 };

@@ -10,17 +10,18 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/LocalFile.h"
+#include "engine/core/ThreadAnnotations.h"
 
 namespace Push {
 namespace fs = std::filesystem;
 namespace {
 
 struct Registry {
-    std::mutex mutex;
-    int nextId = 1;
-    std::vector<std::pair<int, PushMessaging::TokenHandler>> tokenHandlers;
-    std::vector<std::pair<int, PushMessaging::MessageHandler>> messageHandlers;
-    std::optional<std::string> token;
+    Mutex mutex;
+    int nextId GUARDED_BY(mutex) = 1;
+    std::vector<std::pair<int, PushMessaging::TokenHandler>> tokenHandlers GUARDED_BY(mutex);
+    std::vector<std::pair<int, PushMessaging::MessageHandler>> messageHandlers GUARDED_BY(mutex);
+    std::optional<std::string> token GUARDED_BY(mutex);
 };
 
 Registry& TheRegistry() {
@@ -38,7 +39,7 @@ int PushMessaging::AddTokenReceived(TokenHandler handler) {
     std::optional<std::string> token;
     int id;
     {
-        std::lock_guard lock(r.mutex);
+        MutexLock lock(r.mutex);
         id = r.nextId++;
         r.tokenHandlers.emplace_back(id, handler);
         token = r.token;
@@ -50,20 +51,20 @@ int PushMessaging::AddTokenReceived(TokenHandler handler) {
 int PushMessaging::AddMessageReceived(MessageHandler handler) {
     if (!handler) return 0;
     Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
+    MutexLock lock(r.mutex);
     r.messageHandlers.emplace_back(r.nextId, std::move(handler));
     return r.nextId++;
 }
 
 void PushMessaging::RemoveTokenReceived(int id) {
     Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
+    MutexLock lock(r.mutex);
     std::erase_if(r.tokenHandlers, [id](const auto& e) { return e.first == id; });
 }
 
 void PushMessaging::RemoveMessageReceived(int id) {
     Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
+    MutexLock lock(r.mutex);
     std::erase_if(r.messageHandlers, [id](const auto& e) { return e.first == id; });
 }
 
@@ -71,7 +72,7 @@ void PushMessaging::DeliverToken(const std::string& token) {
     Registry& r = TheRegistry();
     std::vector<std::pair<int, TokenHandler>> handlers;
     {
-        std::lock_guard lock(r.mutex);
+        MutexLock lock(r.mutex);
         r.token = token;
         handlers = r.tokenHandlers;
     }
@@ -82,7 +83,7 @@ void PushMessaging::DeliverMessage(const Message& message) {
     Registry& r = TheRegistry();
     std::vector<std::pair<int, MessageHandler>> handlers;
     {
-        std::lock_guard lock(r.mutex);
+        MutexLock lock(r.mutex);
         handlers = r.messageHandlers;
     }
     for (auto& [id, handler] : handlers) handler(&kSender, message);
@@ -90,7 +91,7 @@ void PushMessaging::DeliverMessage(const Message& message) {
 
 void PushMessaging::ResetForTests() {
     Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
+    MutexLock lock(r.mutex);
     r.tokenHandlers.clear();
     r.messageHandlers.clear();
     r.token.reset();
@@ -167,7 +168,7 @@ void SpoolBackend::Stop() {
 }
 
 int SpoolBackend::PollOnce() {
-    std::lock_guard lock(pollMutex_);
+    MutexLock lock(pollMutex_);
     std::vector<fs::path> files;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder_, ec)) {

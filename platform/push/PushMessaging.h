@@ -4,11 +4,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/core/ThreadAnnotations.h"
 
 // The push-messaging SDK as the app sees it: a registration token and incoming messages, each
 // reported as an event. Handlers run on the thread that delivers (the desktop backend's spool
@@ -74,7 +75,7 @@ private:
     std::filesystem::path folder_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
-    std::mutex pollMutex_;  // one pass at a time
+    Mutex pollMutex_;  // one pass at a time
 };
 
 }  // namespace Push

@@ -6,6 +6,7 @@
 #include "platform/ads/MobileAds.h"
 #include "platform/ads/PartnerAdSettings.h"
 #include "tests/platform/ads/AdsTestSupport.h"
+#include "tests/support/ErrorLogWatch.h"
 
 namespace SandboxAds::Testing {
 namespace {
@@ -105,6 +106,7 @@ TEST_F(MobileAdsTest, AdInspectorNeedsInitialization) {
 
 TEST(MobileAdsEventExecutorTest, RunsQueuedActionsInOrderOncePerFrame) {
     MobileAdsEventExecutor::Clear();
+    ExpectErrorLog expected("faulty handler");  // logged, and the next actions still run
     std::vector<int> ran;
     MobileAdsEventExecutor::ExecuteInUpdate([&] { ran.push_back(1); });
     MobileAdsEventExecutor::ExecuteInUpdate([] { throw std::runtime_error("faulty handler"); });
