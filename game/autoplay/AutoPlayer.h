@@ -68,6 +68,8 @@ private:
     bool pressed_ = false;
     bool releasedThisFrame_ = false;
     Vector2 pointer_;
+    // Pooled items, kept across frames: they are deactivated and reused, never destroyed while
+    // the game scene (and this player in it) lives.
     LevelItemBehaviour* target_ = nullptr;
     float targetSince_ = 0.0f;
     std::vector<Vector2> path_;

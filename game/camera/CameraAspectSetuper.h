@@ -25,7 +25,7 @@ public:
     };
 
     std::vector<AspectRatioSettings> aspectRatiosSettings;
-    Camera* cameraRef = nullptr;
+    Camera* cameraRef = nullptr;  // the camera on this object; destroyed with it
 
     // The row for the camera's aspect. Sorts the table (widest first, stable) and keeps it so.
     // Throws std::logic_error on an empty table (a configuration error).

@@ -15,6 +15,7 @@ class Transform;
 // scene.
 class CameraController final : public Behaviour {
 public:
+    // A raw pointer is safe: set by the constructor, cleared by the destructor (never dangles).
     static CameraController* instance;
     static constexpr Vector3 STAGE_ONE_CAM_POS_EDITOR{2.75f, 10.3f, -0.7f};  // editor reference only
     static constexpr Vector3 STAGE_TWO_CAM_POS_EDITOR{2.75f, 10.3f, 14.8f};  // editor reference only
@@ -22,6 +23,8 @@ public:
     Vector3 stageOnePosition;
     Vector3 stageTwoPosition;
     float movingSpeed = 6.0f;  // world units per second before smoothing
+    // Kept across frames: set by the scene builder to objects of this scene (or of this object),
+    // which are destroyed only together with it.
     CameraShake* cameraShake = nullptr;
     CameraAspectSetuper* aspectSetuper = nullptr;
     Transform* transformRef = nullptr;

@@ -15,7 +15,7 @@ public:
     float fadeOutDuration = 0.6f;   // seconds
     Vector3 positionInfluence{1, 1, 1};
     Vector3 rotationInfluence{1, 1, 1};
-    Transform* transformRef = nullptr;
+    Transform* transformRef = nullptr;  // this object's own transform
     Vector3 noise;
     Vector3 offsetDelta;
     Vector3 positionOffset;

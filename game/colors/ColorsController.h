@@ -13,6 +13,7 @@ class Material;
 // the change-colour button applies the next one to the five shared materials (wrapping).
 class ColorsController final : public Behaviour {
 public:
+    // A raw pointer is safe: set by the constructor, cleared by the destructor (never dangles).
     static ColorsController* instance;
 
     std::vector<ColorsPreset> presetsList;  // set by the scene, shuffled in Awake

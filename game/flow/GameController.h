@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
 #include "game/levels/SettingsAssets.h"
 #include "game/state/GameFlow.h"
 
@@ -24,6 +25,7 @@ public:
     static constexpr int kLastLevelNumber = 48;
     static constexpr int kWrapLevelNumber = 5;
 
+    // A raw pointer is safe: set by the constructor, cleared by the destructor (never dangles).
     static GameController* instance;
 
     // What happened in this process, for the run's summary line (a player's session).
@@ -52,8 +54,9 @@ public:
     float soundCooldown = 0.0f;                                  // seconds, from the audio settings
     std::string absorbedAudioClip;                               // sound player key
     AudioSettings::Vibrations vibrationSettings;
-    GameObject* rewardVideoPanelGo = nullptr;  // the revive panel; may be null until the panels exist
-    GameObject* QuitPanelGo = nullptr;         // the quit confirmation panel; may be null
+    // The panels are built apart from the game scene and may go before it: weak references.
+    Ref<GameObject> rewardVideoPanelGo;  // the revive panel; null until the panels exist
+    Ref<GameObject> QuitPanelGo;         // the quit confirmation panel; may be null
 
     GameController();
     ~GameController() override;

@@ -21,9 +21,11 @@ class Transform;
 // the physics step. One per scene, reached through `instance`. Main thread only.
 class LevelController final : public Behaviour {
 public:
+    // A raw pointer is safe: set by the constructor, cleared by the destructor (never dangles).
     static LevelController* instance;
 
-    // Set by the scene builder before activation; the databases outlive the scene.
+    // Set by the scene builder before activation; the databases outlive the scene, the transforms
+    // and pools are objects of this scene, destroyed only together with it.
     LevelItemsDatabase* itemsDatabase = nullptr;
     const LevelsDatabase* levelsDatabase = nullptr;
     Transform* cameraTransform = nullptr;      // kept; not used by the level controller
@@ -31,6 +33,8 @@ public:
     Transform* pathSpheresTemplate = nullptr;  // children mark the path spheres (at least one)
 
     std::vector<ObjectPool*> itemsPools;  // one per shape, index = Item value
+    // Kept across frames: pooled items are only ever deactivated, never destroyed, while their
+    // pool (an object of this scene) lives.
     std::vector<LevelItemBehaviour*> firstStageObstaclesList;
     const Level* currentLevel = nullptr;
     ObjectPool* cubes = nullptr;  // the "CubeItem" pool; looked up, not used further

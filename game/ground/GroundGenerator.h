@@ -53,6 +53,8 @@ public:
     // Unset, the state counts as GameNotActive (both playgrounds are refreshed).
     inline static std::function<int()> levelStateSource;
 
+    // Kept across frames: set by the scene builder to objects of this scene (or of this object),
+    // which are destroyed only together with it.
     MeshFilter* firstGroundMeshFilter = nullptr;
     MeshCollider* firstGroundMeshCollider = nullptr;
     MeshFilter* secondGroundMeshFilter = nullptr;

@@ -16,14 +16,19 @@ class Transform;
 // One per scene, reached through `instance`. Main thread only.
 class HoleBehabiour final : public Behaviour {
 public:
+    // A raw pointer is safe: set by the constructor, cleared by the destructor (never dangles).
     static HoleBehabiour* instance;
     // Layer of the hole's trigger: it sees "Absorbing" items and ignores "Default" ones.
     static constexpr int kHoleLayer = 9;
     static constexpr const char* kHoleLayerName = "Hole";
 
     float absorbForce = 10.0f;
-    GameObject* aroundHoleMeshObject = nullptr;  // shown only during the transfer
-    std::vector<Rigidbody*> activeCollisions;    // bodies inside the trigger, in entry order
+    GameObject* aroundHoleMeshObject = nullptr;  // shown only during the transfer; a child of the hole
+    // Bodies inside the trigger, in entry order, kept across physics steps as raw pointers: they
+    // belong to pooled items, which are deactivated (the pull drops inactive ones) but never
+    // destroyed while the scene lives, and the physics world sends no exit for a freed collider,
+    // so a Ref would add nothing the activity check does not already catch.
+    std::vector<Rigidbody*> activeCollisions;
     float sqrHoleRadius = 0.25f;                 // squared world units (radius 0.5)
 
     HoleBehabiour();

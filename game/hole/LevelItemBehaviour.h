@@ -23,6 +23,7 @@ public:
 
     Level::Item item = Level::Item::Cube;  // set on the template
     ItemType type = ItemType::Normal;
+    // The item's own components (set on the template), destroyed with it.
     MeshRenderer* meshRenderer = nullptr;  // set on the template
     Rigidbody* rigidbodyRef = nullptr;     // set on the template
     std::shared_ptr<Material> itemMaterial;      // shared by every normal item

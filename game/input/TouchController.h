@@ -12,6 +12,7 @@ class Transform;
 // steering frame ends with a ground rebuild. One per scene, reached through `instance`.
 class TouchController final : public Behaviour {
 public:
+    // A raw pointer is safe: set by the constructor, cleared by the destructor (never dangles).
     static TouchController* instance;
     static constexpr float kEase = 0.3f;  // fraction of the remaining distance per frame
 
@@ -25,7 +26,7 @@ public:
     float bottomBound = 0.5f;
     Vector3 prevPosition;    // pointer pixels at the previous steering frame
     Vector3 targetPosition;  // world units
-    Transform* holeTransform = nullptr;
+    Transform* holeTransform = nullptr;  // the hole, an object of this scene (set by the scene builder)
     float stageOffsetZ = 0.0f;  // 0 on the first playground, 15.5 on the second
     // Set by Activate: the next steering frame anchors the drag at the pointer and the hole, as a
     // press does, so a finger held through the stage transfer or a revive steers from there.

@@ -11,6 +11,8 @@ class RewardVideoGetGift;
 // over the game screens, under the loading screen), kept across scene loads. Every panel starts
 // switched off. Button objects carry fixed names ("NoNetWorkCloseButton", "QuitCancelButton",
 // "QuitOkButton", "RewardFullSkipButton") so that the autoplay player and tests can press them.
+// The panels' widget pointers (set by the builder) point below the same canvas, destroyed only
+// together with the panels.
 struct GamePanels {
     GameObject* root = nullptr;
     RewardVideoGetGift* rewardVideo = nullptr;

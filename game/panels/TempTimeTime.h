@@ -19,7 +19,8 @@ public:
     float fCD = 5.0f;         // countdown length, seconds
     UI::Text* progressTx = nullptr;
     UI::Image* progressIm = nullptr;  // fill 1 -> 0
-    static TempTimeTime* instance;    // the last one created
+    // The last one created; a raw pointer is safe: cleared by its destructor.
+    static TempTimeTime* instance;
     bool paused = false;
 
     TempTimeTime();

@@ -17,6 +17,7 @@ class RectTransform;
 // every shown value. Main thread only.
 class LoadingPanel final : public VelomarkAds::DelayBehaviour, public VelomarkAds::ILoadingPanel {
 public:
+    // Widgets below this object (set by the prefab), destroyed only together with it.
     UI::Image* fillImage = nullptr;  // with a sprite: filled by fill amount; without: widened
     UI::Text* text = nullptr;        // optional percentage label
     float mProgress = 0.0f;

@@ -19,9 +19,11 @@ class Animator;
 // it and do nothing while there is none. Main thread only.
 class UIController final : public Behaviour {
 public:
+    // A raw pointer is safe: set by the constructor, cleared by the destructor (never dangles).
     static UIController* instance;
 
-    // Set by the screens builder (GameScreens.h) before activation.
+    // Set by the screens builder (GameScreens.h) before activation: widgets below this object,
+    // destroyed only together with it.
     UI::Text* currentLevelText = nullptr;
     UI::Text* nextLevelText = nullptr;
     UI::Image* firstStageFillImage = nullptr;   // stage 1 progress, fill 0 … 1
