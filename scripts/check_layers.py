@@ -4,14 +4,17 @@
 Every folder with a CMakeLists.txt is one module; its declared dependencies are the DEPS of
 sinkhole_module / sinkhole_test / sinkhole_bench and the libraries of target_link_libraries
 (CMake variables and imported targets such as fmt::fmt are ignored). A source file belongs to
-the nearest folder above it that has a CMakeLists.txt. For every quoted #include that names a
-file of the tree, the check fails when
+the nearest folder above it that has a CMakeLists.txt. For every quoted #include the check fails
+when
 
   - the included file belongs to a module that the including module neither declares nor
     reaches through the modules it declares (CMake passes include folders and libraries on
-    along PUBLIC dependencies, so that is what the build itself relies on);
+    along PUBLIC dependencies, so that is what the build itself relies on). Every test declares
+    test_support (sinkhole_test links it), and a test folder may include the headers of the test
+    folders above it;
   - the included file lies in a higher layer than the including one. Layers, lowest first:
     engine, platform, eventbus, adsdk, game, app and tools, tests and bench;
+  - a quoted #include names no file of the tree (from the repository root or beside the file);
   - the declared dependencies of the modules form a cycle.
 
 Usage: scripts/check_layers.py [--graph]   (--graph prints the module graph, lowest first)
@@ -194,7 +197,11 @@ def main():
                     if os.path.exists(os.path.join(root, rel_folder, target)):
                         target = os.path.normpath(os.path.join(rel_folder, target))
                     elif not os.path.exists(os.path.join(root, target)):
-                        continue  # a generated or third-party header
+                        # Quoted includes name files of the tree (libraries use <...>); one that
+                        # only an extra include folder finds hides which module it belongs to.
+                        faults.append(f"{path}:{number}: {target} is no file of the tree; include it by its "
+                                      f"path from the repository root")
+                        continue
                     other = module_of(target, modules)
                     if other is None or other is module:
                         continue

@@ -20,8 +20,8 @@
 #include "engine/services/Resources.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "tests/adsdk/core/helper/HelperFixture.h"
-#include "tests/adsdk/core/helper/ScriptedLoadingPanel.h"
+#include "tests/support/ads/HelperFixture.h"
+#include "tests/support/ads/ScriptedLoadingPanel.h"
 
 namespace HelperTesting {
 namespace {

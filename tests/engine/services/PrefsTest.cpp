@@ -209,6 +209,7 @@ TEST_F(PrefsTest, AFileThatCannotBeReadIsSetAsideNotOverwritten) {
     const std::string stored = R"({"settings_current level": "9"})";
     WriteRaw(stored);
     fs::permissions(folder, fs::perms::all);  // the other user may still set files aside here
+    ExpectErrorLog expected("cannot be read");
     Debug::Capture log;
     PrefsStore store = LoadAsAnotherUser(folder);
     EXPECT_TRUE(log.Contains(Debug::Level::Error, "cannot be read"));
@@ -227,6 +228,7 @@ TEST_F(PrefsTest, AFileThatCanNeitherBeReadNorSetAsideIsNeverSavedOver) {
     fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
     if (::geteuid() != 0) fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    ExpectErrorLog expected("nothing is saved over it");  // on loading, and again on the refused save
     Debug::Capture log;
     PrefsStore store = LoadAsAnotherUser(folder);
     fs::permissions(folder, fs::perms::owner_all);
@@ -255,6 +257,7 @@ TEST_F(PrefsTest, WhatCannotBeAPreferenceFileIsSetAsideWithoutBlocking) {
         fs::remove_all(folder);
         fs::create_directories(folder);
         c.make(folder / "prefs.json");
+        ExpectErrorLog expected(c.reason);
         Debug::Capture log;
         PrefsStore store(folder);
         EXPECT_TRUE(log.Contains(Debug::Level::Error, c.reason));
@@ -293,9 +296,9 @@ TEST_F(PrefsTest, UnsupportedValuesAreDroppedAndTheOriginalKept) {
 TEST_F(PrefsTest, FailedSaveKeepsValuesInMemoryAndReportsFalse) {
     // A folder path that is a file cannot be created.
     std::ofstream(folder / "blocker") << "x";
+    ExpectErrorLog expected("blocker");  // the file cannot be read on loading, nor saved
     PrefsStore store(folder / "blocker" / "inside");
     store.SetInt("n", 1);
-    ExpectErrorLog expected("blocker");
     Debug::Capture log;
     EXPECT_FALSE(store.Save());
     EXPECT_TRUE(log.Contains(Debug::Level::Error, "blocker"));

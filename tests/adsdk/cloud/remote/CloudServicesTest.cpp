@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "adsdk/cloud/DemoBean.h"
 #include "adsdk/cloud/FireCloudMsg.h"
 #include "adsdk/cloud/FireRemoteConfig.h"

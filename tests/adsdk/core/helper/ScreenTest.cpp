@@ -1,5 +1,5 @@
 #include "engine/core/GameObject.h"
-#include "tests/adsdk/core/helper/ScriptedLoadingPanel.h"
+#include "tests/support/ads/ScriptedLoadingPanel.h"
 #include "tests/support/ads/HelperFixture.h"
 
 namespace HelperTesting {

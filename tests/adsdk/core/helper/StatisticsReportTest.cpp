@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "tests/adsdk/core/helper/HelperFixture.h"
+#include "tests/support/ads/HelperFixture.h"
 
 namespace HelperTesting {
 namespace {
