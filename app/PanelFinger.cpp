@@ -56,7 +56,7 @@ void PanelFinger::Start() {
     // The screens are reached once through the game's own references; the frames only read them.
     if (GameController* g = GameController::instance) {
         quit_.panel = g->QuitPanelGo;
-        if (GameObject* reviveGo = g->rewardVideoPanelGo) {
+        if (GameObject* reviveGo = g->rewardVideoPanelGo.get()) {
             if (auto* revivePanel = reviveGo->GetComponent<RewardVideoGetGift>()) noNetwork_.panel = revivePanel->NoNetWorkPage;
         }
     }

@@ -206,7 +206,7 @@ UIController* BuildGameScreens(GameObject* parent) {
     BuildLevelCompleted(root, ui);
     BuildGameOver(root, ui);
 
-    GameObject* flash = Stretched("ObstacleFlash", root);
+    GameObject* flash = UI::CreateStretchedRect("ObstacleFlash", root);
     auto* flashImage = flash->AddComponent<UI::Image>();
     flashImage->raycastTarget = false;
     root->AddComponent<ScreenFlash>()->image = flashImage;

@@ -5,7 +5,7 @@
 
 #include "engine/core/PerlinNoise.h"
 #include "engine/core/Random.h"
-#include "tests/engine/core/PerlinNoiseReference.h"
+#include "tests/support/PerlinNoiseReference.h"
 
 TEST(PerlinNoise, StaysInRangeIsDeterministicAndSmooth) {
     float lo = 1.0f, hi = 0.0f;

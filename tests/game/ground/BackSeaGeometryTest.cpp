@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "game/ground/BackSeaGeometry.h"
-#include "tests/engine/core/PerlinNoiseReference.h"
+#include "tests/support/PerlinNoiseReference.h"
 
 namespace {
 
