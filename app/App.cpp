@@ -1,9 +1,9 @@
 #include "app/App.h"
 #include "app/AppWiring.h"
-#include "app/PanelFinger.h"
 #include "app/Chaos.h"
 #include "app/GraphicsSettings.h"
 #include "app/HostPage.h"
+#include "app/PanelFinger.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,16 +18,16 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioSynth.h"
+#include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FrameProfile.h"
 #include "engine/core/HeadlessRunner.h"
 #include "engine/core/Random.h"
-#include "engine/core/Time.h"
-#include "engine/audio/AudioDevice.h"
-#include "engine/audio/AudioSynth.h"
-#include "engine/audio/SdlAudioDevice.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
 #include "engine/kit/Kit.h"
 #include "engine/kit/Settings.h"
@@ -155,7 +155,8 @@ int RunApp(const AppOptions& options) {
     RegisterAppScenes(options, content);
     const int firstScene = FirstSceneIndex(options);
     if (firstScene < 0) {
-        std::fprintf(stderr, "sinkhole: --scene: no scene named '%s' (privacy, game or adtest)\n", options.scene.c_str());
+        std::fprintf(stderr, "sinkhole: --scene: no scene named '%s' (privacy, game or adtest)\n",
+                     options.scene.c_str());
         return 2;
     }
     {
@@ -190,11 +191,12 @@ int RunApp(const AppOptions& options) {
                     stopReason.c_str(), gameSeconds);
         if (options.autoplay) {
             const AutoPlayer::Stats& st = AutoPlayer::stats();
-            std::printf("summary: levels=%d attempts=%d revives=%d obstacles=%d items=%d frames=%lld game_seconds=%.2f "
-                        "wall_seconds=%.3f speedup=%.1f\n",
-                        st.levelsCompleted, st.attempts, st.revives, st.obstaclesAbsorbed, st.itemsAbsorbed,
-                        static_cast<long long>(frames), gameSeconds, wallSeconds,
-                        wallSeconds > 0 ? gameSeconds / wallSeconds : 0.0);
+            std::printf(
+                "summary: levels=%d attempts=%d revives=%d obstacles=%d items=%d frames=%lld game_seconds=%.2f "
+                "wall_seconds=%.3f speedup=%.1f\n",
+                st.levelsCompleted, st.attempts, st.revives, st.obstaclesAbsorbed, st.itemsAbsorbed,
+                static_cast<long long>(frames), gameSeconds, wallSeconds,
+                wallSeconds > 0 ? gameSeconds / wallSeconds : 0.0);
         }
         {
             const GameController::SessionCounts& session = GameController::Session();

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <limits>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -84,7 +84,8 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
             },
             ""));
     cli.add_option("--seed", options.seed, "Seed of the game's random numbers");
-    cli.add_option("--frames", options.frames, "Stop after this many frames")->check(NonNegative("a whole number of frames"));
+    cli.add_option("--frames", options.frames, "Stop after this many frames")
+        ->check(NonNegative("a whole number of frames"));
     cli.add_option("--max-seconds", options.maxSeconds, "Stop after this many seconds of game time")
         ->check(NonNegative("a number of seconds"));
     cli.add_option("--levels", options.levels, "With --autoplay: stop after this many completed levels")
@@ -95,20 +96,22 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
     cli.add_option("--scene", options.scene,
                    "Start in this scene instead of the start-up one: privacy, game or adtest (the ad test screen)");
     cli.add_option_function<std::string>(
-           "--window",
-           [&options](const std::string& v) {
-               if (!ParseWindowSize(v, options.windowWidth, options.windowHeight))
-                   throw CLI::ValidationError("--window", "expected WxH with each side 64..8192, got '" + v + "'");
-           },
-           "Window (and screenshot) size in pixels, e.g. 1080x1920");
+        "--window",
+        [&options](const std::string& v) {
+            if (!ParseWindowSize(v, options.windowWidth, options.windowHeight))
+                throw CLI::ValidationError("--window", "expected WxH with each side 64..8192, got '" + v + "'");
+        },
+        "Window (and screenshot) size in pixels, e.g. 1080x1920");
     cli.add_option_function<std::string>(
            "--shadows", [&options](const std::string& v) { options.shadows = v == "on"; },
            "Soft shadows on or off (kept for later runs)")
         ->check(CLI::IsMember({"on", "off"}));
     cli.add_option("--msaa", options.msaa, "Multisampling samples per pixel, 0 for none (kept for later runs)")
         ->check(CLI::IsMember({0, 2, 4, 8}));
-    cli.add_option("--config-server", options.configServer, "Ad configuration server base address (overrides assets/settings/services.json)");
-    cli.add_option("--country-service", options.countryService, "IP-to-country service address (overrides services.json)");
+    cli.add_option("--config-server", options.configServer,
+                   "Ad configuration server base address (overrides assets/settings/services.json)");
+    cli.add_option("--country-service", options.countryService,
+                   "IP-to-country service address (overrides services.json)");
     cli.add_option("--remote-config", options.remoteConfig, "Remote-config document address (overrides services.json)");
     cli.add_flag("--push-messages", options.pushMessages,
                  "Receive push messages from the spool folder DATA/push (off unless this or services.json asks)");
@@ -118,7 +121,8 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
                    "Folder standing for the shared external storage (developer marker files); default DATA/external");
     cli.add_option("--ads-profile", options.adsProfile,
                    "Sandbox ad network profile (JSON; default: ads/sandbox_profile.json in the assets folder)");
-    cli.add_option("--clock", options.clock, "Wall clock: system or virtual (default: virtual headless, system windowed)")
+    cli.add_option("--clock", options.clock,
+                   "Wall clock: system or virtual (default: virtual headless, system windowed)")
         ->check(CLI::IsMember({"system", "virtual"}));
     cli.add_option("--revive", options.revive, "With --autoplay: take the revive offer never, always or first")
         ->check(CLI::IsMember({"never", "always", "first"}))

@@ -37,8 +37,8 @@
 
 namespace {
 
-ChaosStats g_stats;  // main thread only
-ChurnStats g_churn;  // main thread only
+ChaosStats g_stats;          // main thread only
+ChurnStats g_churn;          // main thread only
 double g_longestWait = 0.0;  // loop seconds; main thread only
 // MainAdsController's ledger at the start of the last frame, before shutdown destroyed what still
 // waited; main thread only.
@@ -55,8 +55,10 @@ struct WatchedFormat {
     const char* ctrlKey;  // stored-form section of AdConfig
 };
 constexpr WatchedFormat kWatchedFormats[] = {
-    {AdFormat::Interstitial, "ngs_ctrl"},        {AdFormat::Rewarded, "video_ctrl"},
-    {AdFormat::RewardedInterstitial, "reward_full_ctrl"}, {AdFormat::Banner, "banner_ctrl"},
+    {AdFormat::Interstitial, "ngs_ctrl"},
+    {AdFormat::Rewarded, "video_ctrl"},
+    {AdFormat::RewardedInterstitial, "reward_full_ctrl"},
+    {AdFormat::Banner, "banner_ctrl"},
     {AdFormat::AppOpen, "open_ads_ctrl"},
 };
 
@@ -146,8 +148,11 @@ private:
         const int cap = count.is_object() ? count.value("full_ad_count", 0) : 0;
         const int interval = count.is_object() ? count.value("full_ad_interval", 0) : 0;
         const nlohmann::json logCtrl = stored.value("log_ctrl", nlohmann::json());
-        nlohmann::json fields = {{"first", first},      {"enabled", enabled},   {"loading", loading},
-                                 {"showing", showing},  {"pacing", {exe, cap, interval}},
+        nlohmann::json fields = {{"first", first},
+                                 {"enabled", enabled},
+                                 {"loading", loading},
+                                 {"showing", showing},
+                                 {"pacing", {exe, cap, interval}},
                                  {"log_ctrl", logCtrl}};
         std::string text = fields.dump();
         SandboxAds::Sandbox::Annotate("config", text.substr(1, text.size() - 2));
@@ -352,7 +357,8 @@ private:
         if (back(random_) && jumpOffsetHours_ >= 0.0) jumpHours = -jumpHours;
         jumpOffsetHours_ += jumpHours;
         // The device clock set by hand: the wall time moves, elapsed (monotonic) time does not.
-        const auto jump = std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(jumpHours * 3600.0 * 1000.0)));
+        const auto jump = std::chrono::milliseconds(
+            static_cast<std::int64_t>(std::llround(jumpHours * 3600.0 * 1000.0)));
         clock.SetWallClock(clock.Now() + jump);
         ++g_stats.clockJumps;
         Write("clock", before, clock.UnixMillis(), !offline_);
@@ -368,11 +374,10 @@ private:
                                                  {"online", static_cast<std::int64_t>(online ? 1 : 0)}});
         if (!log_) return;
         char line[256];
-        std::snprintf(line, sizeof line,
-                      "{\"kind\":\"%s\",\"pid\":%d,\"before\":%" PRId64 ",\"after\":%" PRId64
-                      ",\"loop_s\":%.3f,\"online\":%s}\n",
-                      kind, static_cast<int>(::getpid()), before, after, Time::unscaledTimeAsDouble(),
-                      online ? "true" : "false");
+        std::snprintf(
+            line, sizeof line,
+            "{\"kind\":\"%s\",\"pid\":%d,\"before\":%" PRId64 ",\"after\":%" PRId64 ",\"loop_s\":%.3f,\"online\":%s}\n",
+            kind, static_cast<int>(::getpid()), before, after, Time::unscaledTimeAsDouble(), online ? "true" : "false");
         log_ << line;
         log_.flush();  // the checker reads the log after a crash too
     }

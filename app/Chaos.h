@@ -26,11 +26,11 @@ class App;
 // numbers are the same with and without chaos. Every fault is appended to `logFile` as one JSON
 // line, which the soak checker reads to know where the clock jumped.
 struct ChaosOptions {
-    double networkPeriodSeconds = 0.0;   // --chaos-network: > 0 turns the network flapping on
-    double clockJumpHours = 0.0;         // --chaos-clock: > 0 turns clock jumps on (largest jump)
-    double clockJumpEverySeconds = 90.0; // --chaos-clock-every: mean loop seconds between jumps
-    double backgroundEverySeconds = 0.0; // --chaos-background: > 0: mean loop seconds between trips to the background
-    std::uint64_t seed = 1;              // --chaos-seed (the app passes --seed when this is unset)
+    double networkPeriodSeconds = 0.0;    // --chaos-network: > 0 turns the network flapping on
+    double clockJumpHours = 0.0;          // --chaos-clock: > 0 turns clock jumps on (largest jump)
+    double clockJumpEverySeconds = 90.0;  // --chaos-clock-every: mean loop seconds between jumps
+    double backgroundEverySeconds = 0.0;  // --chaos-background: > 0: mean loop seconds between trips to the background
+    std::uint64_t seed = 1;               // --chaos-seed (the app passes --seed when this is unset)
     bool seedSet = false;
 
     [[nodiscard]] bool Any() const {

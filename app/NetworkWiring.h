@@ -17,11 +17,12 @@ struct AppOptions;
 // so nothing is asked for), then each non-empty override. A relative ca_file is taken from the
 // packaged-assets folder.
 VelomarkAds::ServiceSettings ResolveServiceSettings(const std::filesystem::path& settingsFile,
-                                                     const AppOptions& options);
+                                                    const AppOptions& options);
 
 // Applies `settings` (WorkerTask::Settings(), the default CA file of web requests, the remote-config
 // source) and, only when settings.pushMessages is on, starts the push spool backend on
-// dataDir/push with FireCloudMsg subscribed. The spool stops in an engine shutdown hook. Call once, on the main thread, before AdAppHelper::Init.
+// dataDir/push with FireCloudMsg subscribed. The spool stops in an engine shutdown hook. Call once, on the main thread,
+// before AdAppHelper::Init.
 void WireNetworkServices(const VelomarkAds::ServiceSettings& settings, const std::filesystem::path& dataDir);
 
 // Both of the above with the shipped settings file: what the app's start-up calls.

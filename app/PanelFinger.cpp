@@ -57,7 +57,8 @@ void PanelFinger::Start() {
     if (GameController* g = GameController::instance) {
         quit_.panel = g->QuitPanelGo;
         if (GameObject* reviveGo = g->rewardVideoPanelGo.get()) {
-            if (auto* revivePanel = reviveGo->GetComponent<RewardVideoGetGift>()) noNetwork_.panel = revivePanel->NoNetWorkPage;
+            if (auto* revivePanel = reviveGo->GetComponent<RewardVideoGetGift>())
+                noNetwork_.panel = revivePanel->NoNetWorkPage;
         }
     }
     if (UIController* ui = UIController::instance) gameOver_.panel = ui->gameOverPanel;

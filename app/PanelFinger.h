@@ -27,9 +27,9 @@ public:
     enum class Revive { Never, Always, First };
 
     Revive revive = Revive::First;
-    float readSeconds = 0.6f;         // unscaled seconds a panel is up before the tap
-    int tapAdEvery = 3;               // cross-promotion panels: every n-th is tapped (0: never)
-    double quitAfterSeconds = -1.0;   // < 0: never quits
+    float readSeconds = 0.6f;        // unscaled seconds a panel is up before the tap
+    int tapAdEvery = 3;              // cross-promotion panels: every n-th is tapped (0: never)
+    double quitAfterSeconds = -1.0;  // < 0: never quits
     // >= 0: once per attempt, after this many game seconds of play, the run counts an obstacle
     // as absorbed (a steering mistake on purpose, so the revive offer comes up).
     float obstacleAfterSeconds = -1.0f;
@@ -53,16 +53,16 @@ public:
 
 private:
     struct Choice {
-        std::string name;            // "" when nothing asks for a tap
+        std::string name;  // "" when nothing asks for a tap
         GameObject* button = nullptr;
-        bool promotion = false;      // the cross-promotion panel is up
+        bool promotion = false;  // the cross-promotion panel is up
     };
     // A screen of the game scene and its buttons, reached once when the finger starts (the
     // screens are built with the scene and switched on and off, never rebuilt).
     struct Screen {
         Ref<GameObject> panel;
-        Ref<GameObject> button;      // QuitOkButton, NoNetWorkCloseButton, ContinueButton
-        Ref<GameObject> altButton;   // NoThanksButton on the game-over screen
+        Ref<GameObject> button;     // QuitOkButton, NoNetWorkCloseButton, ContinueButton
+        Ref<GameObject> altButton;  // NoThanksButton on the game-over screen
     };
     // The button to tap now. The cross-promotion panel lies over everything, so it comes first.
     Choice ChooseButton();
@@ -78,8 +78,8 @@ private:
     bool backKeyDown_ = false;
     bool quitStarted_ = false;
     Vector2 at_;
-    std::string waitingFor_;  // button whose panel is being "read"
-    float seenAt_ = 0.0f;     // unscaled seconds
+    std::string waitingFor_;          // button whose panel is being "read"
+    float seenAt_ = 0.0f;             // unscaled seconds
     Ref<GameObject> promotionPanel_;  // the cross-promotion panel last seen, and the choice for it
     bool promotionTapAd_ = false;
     int promotionsSeen_ = 0;

@@ -110,7 +110,8 @@ void WindowAdPresenter::ShowBanner(const SandboxAds::BannerInfo& info) {
     // The sandbox's rectangle is in its screen pixels with the origin at the top left; the UI's
     // anchors are fractions of the screen from the bottom left.
     float w = static_cast<float>(std::max(1, screen.widthPx)), h = static_cast<float>(std::max(1, screen.heightPx));
-    rt->anchorMin = {static_cast<float>(info.rect.x) / w, 1.0f - static_cast<float>(info.rect.y + info.rect.height) / h};
+    rt->anchorMin = {static_cast<float>(info.rect.x) / w,
+                     1.0f - static_cast<float>(info.rect.y + info.rect.height) / h};
     rt->anchorMax = {static_cast<float>(info.rect.x + info.rect.width) / w, 1.0f - static_cast<float>(info.rect.y) / h};
     rt->sizeDelta = {0, 0};
     auto* img = banner->AddComponent<UI::Image>();

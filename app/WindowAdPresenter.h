@@ -13,9 +13,9 @@ class GameObject;
 // close button; rewarded formats count their watch time down and only then offer the close.
 // Banners are strips at their position. The person at the window acts, so the simulated viewer
 // stays out (IsInteractive), unless no person is there (offscreen screenshot runs: the adverts
-// are drawn and the simulated viewer watches and closes them). Every call arrives on the main thread (the sandbox's contract), so
-// the presenter builds and removes engine objects directly; they live in DontDestroyOnLoad on a
-// canvas above everything else.
+// are drawn and the simulated viewer watches and closes them). Every call arrives on the main thread (the sandbox's
+// contract), so the presenter builds and removes engine objects directly; they live in DontDestroyOnLoad on a canvas
+// above everything else.
 class WindowAdPresenter final : public SandboxAds::AdPresenter {
 public:
     explicit WindowAdPresenter(bool interactive = true) : interactive_(interactive) {}

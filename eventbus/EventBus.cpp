@@ -76,7 +76,8 @@ std::vector<EventBus::EventMethodMain> EventBus::findEventMethodByAttrMain(
     for (const HandlerDescriptor& d : handlers) {
         if (!d.main) continue;
         EventMethodMain method;
-        static_cast<EventMethod&>(method) = EventMethod{d.eventType, self, id, d.methodName, d.main->CallbackPriority(), &d};
+        static_cast<EventMethod&>(method) = EventMethod{d.eventType, self, id, d.methodName, d.main->CallbackPriority(),
+                                                        &d};
         method.executeType = d.main->CallbackExecuteType();
         methods.push_back(method);
     }

@@ -12,10 +12,10 @@ struct HandlerDescriptor;
 // One registered plain handler: an entry of the bus's plain table.
 struct EventMethod {
     std::type_index eventType = typeid(void);  // the handler's parameter type
-    void* subscriber = nullptr;         // the object, as a pointer to the class of its handler table
-    const void* subscriberId = nullptr; // the object's identity (most-derived address): duplicates, removal
-    std::string_view eventMethodName;   // points into the subscriber class's static handler table
-    std::int32_t executePriority = 0;   // 0..99, lowest runs first
+    void* subscriber = nullptr;                // the object, as a pointer to the class of its handler table
+    const void* subscriberId = nullptr;        // the object's identity (most-derived address): duplicates, removal
+    std::string_view eventMethodName;          // points into the subscriber class's static handler table
+    std::int32_t executePriority = 0;          // 0..99, lowest runs first
     const HandlerDescriptor* handler = nullptr;
 };
 

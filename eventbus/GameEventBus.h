@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <memory>
-#include <utility>
 #include <typeindex>
+#include <utility>
 
-#include "engine/delay/DelayBehaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/delay/DelayBehaviour.h"
 #include "eventbus/EventBus.h"
 #include "eventbus/PostedEvent.h"
 

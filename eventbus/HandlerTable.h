@@ -52,14 +52,14 @@ struct HandlerSignature {
     static constexpr std::size_t arity = 0;
 };
 
-#define SINKHOLE_EVENTBUS_SIGNATURE(QUALIFIERS)                               \
-    template <class C, class R, class... A>                                  \
-    struct HandlerSignature<R (C::*)(A...) QUALIFIERS> {                     \
-        static constexpr bool isMemberFunction = true;                       \
-        static constexpr std::size_t arity = sizeof...(A);                   \
-        using Class = C;                                                     \
-        using Result = R;                                                    \
-        using Params = std::tuple<A...>;                                     \
+#define SINKHOLE_EVENTBUS_SIGNATURE(QUALIFIERS)            \
+    template <class C, class R, class... A>                \
+    struct HandlerSignature<R (C::*)(A...) QUALIFIERS> {   \
+        static constexpr bool isMemberFunction = true;     \
+        static constexpr std::size_t arity = sizeof...(A); \
+        using Class = C;                                   \
+        using Result = R;                                  \
+        using Params = std::tuple<A...>;                   \
     };
 SINKHOLE_EVENTBUS_SIGNATURE()
 SINKHOLE_EVENTBUS_SIGNATURE(const)
@@ -142,10 +142,10 @@ private:
 
 // Defines `static const HandlerTable<Class>& Handlers()` inside a subscriber class; the arguments
 // are SINKHOLE_SUBSCRIBE / SINKHOLE_INHERIT items written one after the other (no commas).
-#define SINKHOLE_HANDLERS(Class, ...)                                                \
-    static const ::HandlerTable<Class>& Handlers() {                                 \
+#define SINKHOLE_HANDLERS(Class, ...)                                                                  \
+    static const ::HandlerTable<Class>& Handlers() {                                                   \
         static const ::HandlerTable<Class> sinkholeHandlerTable = ::HandlerTable<Class>() __VA_ARGS__; \
-        return sinkholeHandlerTable;                                                 \
+        return sinkholeHandlerTable;                                                                   \
     }
 
 // One handler declaration: the method's name is taken from the code, so it cannot drift.

@@ -30,8 +30,9 @@ public:
     static PostedEvent Copy(E&& event) {
         using Value = std::remove_cvref_t<E>;
         if (TypeOf(event) != std::type_index(typeid(Value))) {
-            throw std::invalid_argument("PostedEvent: posting a derived event by base reference would slice it; "
-                                        "post a std::shared_ptr instead");
+            throw std::invalid_argument(
+                "PostedEvent: posting a derived event by base reference would slice it; "
+                "post a std::shared_ptr instead");
         }
         return Share(std::make_shared<Value>(std::forward<E>(event)));
     }

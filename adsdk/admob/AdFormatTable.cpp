@@ -18,8 +18,8 @@ template <auto Block>
 std::optional<LoadSettings> SettingsOf(const AdConfig& config) {
     const auto& block = config.*Block;
     if (!block) return std::nullopt;  // no control block: nothing to load by
-    return LoadSettings{block->adMaxCacheCount, block->adLoopIntervalTime, block->adRequestTimeOut,
-                        block->adRetryCount, block->adRequestMinInterval};
+    return LoadSettings{block->adMaxCacheCount, block->adLoopIntervalTime, block->adRequestTimeOut, block->adRetryCount,
+                        block->adRequestMinInterval};
 }
 
 }  // namespace

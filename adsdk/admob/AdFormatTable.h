@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "adsdk/admob/AdLoadState.h"
-#include "adsdk/config/AdConfig.h"
 #include "adsdk/api/AdFormat.h"
 #include "adsdk/api/AdType.h"
+#include "adsdk/config/AdConfig.h"
 
 namespace VelomarkAds {
 
@@ -74,7 +74,7 @@ struct AdFormatRow {
     std::optional<std::vector<std::string>> (AdConfig::*ids)(bool isTest) const;
 
     // Waterfall.
-    const char* networkAction;      // "请求FULL": action of the network-state report
+    const char* networkAction;  // "请求FULL": action of the network-state report
     const char* cycleRestartText;
     const char* timeoutText;
     bool retryStopsAfterExceeding;  // stops when mRetryCount > adRetryCount (else >=)
@@ -96,11 +96,11 @@ struct AdFormatRow {
     IdleCleanup idleCleanup;
 
     // Showing.
-    const char* showLabel;           // "显示_FULL"; null: not a shown format
+    const char* showLabel;  // "显示_FULL"; null: not a shown format
     const char* placementCategory;
     const char* closeText;
     const char* failedShowText;
-    const char* paidPrefix;          // null: paid events not subscribed
+    const char* paidPrefix;  // null: paid events not subscribed
 
     const AdFormatPort* port;
 };

@@ -16,8 +16,8 @@
 #include "adsdk/admob/AdmobRewardFullClazzAd.h"
 #include "adsdk/admob/AdmobVideoClazzAd.h"
 #include "adsdk/api/AdFormat.h"
-#include "adsdk/api/AdType.h"
 #include "adsdk/api/AdStateListener.h"
+#include "adsdk/api/AdType.h"
 #include "adsdk/api/RewardListener.h"
 #include "adsdk/utils/SingletonMonoDontDestroy.h"
 
@@ -132,7 +132,8 @@ public:
 
     // Ad type of a response by the mediation adapter that served it ("facebook", "unity", else the
     // network's own type). Throws std::out_of_range ("adFormat") for a format outside the five.
-    [[nodiscard]] AdType GetAdType(const std::optional<SandboxAds::ResponseInfo>& responseInfo, AdFormat adFormat) const;
+    [[nodiscard]] AdType GetAdType(const std::optional<SandboxAds::ResponseInfo>& responseInfo,
+                                   AdFormat adFormat) const;
 
     // --- state (read by the helper and tests; written by the adapter) -------------------------
     std::unique_ptr<AdLoadState> mFullAdLoadState;

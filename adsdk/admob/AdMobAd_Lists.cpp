@@ -54,8 +54,8 @@ void AdMobAd::RebuildList(const AdFormatRow& row, const AdConfig& adConfig, bool
     for (std::size_t i = 0; i < port.size(*this); ++i) {
         std::shared_ptr<AdUnitRecord> record = port.shared(*this, i);
         if (record->State() != AdUnitState::Idle) {
-            DebugText(row.reuseLogPrefix + std::to_string(record->mPosition) + ", index=" +
-                      std::to_string(record->mIndex) + ", id=" + record->mId);
+            DebugText(row.reuseLogPrefix + std::to_string(record->mPosition) +
+                      ", index=" + std::to_string(record->mIndex) + ", id=" + record->mId);
             keep.push_back(std::move(record));
         } else {
             port.release(*record, row.idleCleanup);

@@ -123,7 +123,9 @@ struct AdMobSdkGlue {
         if (!rec.mFullAd) throw std::logic_error("interstitial record without an ad object");
         rec.mFullAd->Show();
     }
-    static void ReleaseFull(AdUnitRecord& r, IdleCleanup c) { ReleaseFullScreen(static_cast<AdmobFullClazzAd&>(r).mFullAd, c); }
+    static void ReleaseFull(AdUnitRecord& r, IdleCleanup c) {
+        ReleaseFullScreen(static_cast<AdmobFullClazzAd&>(r).mFullAd, c);
+    }
 
     // ---- rewarded video ----
     static void LoadVideo(AdMobAd& a, const RequestPtr& r) {
@@ -150,8 +152,8 @@ struct AdMobSdkGlue {
     static void LoadOpen(AdMobAd& a, const RequestPtr& r) {
         auto& rec = static_cast<AdmobOpenClazzAd&>(*r->record);
         const bool landscape = a.mAppHelper != nullptr && a.mAppHelper->GetOpenAdIsLandScape();
-        auto ad = Sdk::AppOpenAd::Create(rec.mId, landscape ? Sdk::ScreenOrientation::Landscape
-                                                            : Sdk::ScreenOrientation::Portrait);
+        auto ad = Sdk::AppOpenAd::Create(
+            rec.mId, landscape ? Sdk::ScreenOrientation::Landscape : Sdk::ScreenOrientation::Portrait);
         rec.mOpenAd = ad;
         SubscribeStandard(*ad, r, false, false);
         ad->LoadAd(Sdk::AdRequest());
@@ -162,7 +164,9 @@ struct AdMobSdkGlue {
         if (!rec.mOpenAd) throw std::logic_error("app-open record without an ad object");
         rec.mOpenAd->Show();
     }
-    static void ReleaseOpen(AdUnitRecord& r, IdleCleanup c) { ReleaseFullScreen(static_cast<AdmobOpenClazzAd&>(r).mOpenAd, c); }
+    static void ReleaseOpen(AdUnitRecord& r, IdleCleanup c) {
+        ReleaseFullScreen(static_cast<AdmobOpenClazzAd&>(r).mOpenAd, c);
+    }
 
     // ---- rewarded interstitial: the ad object arrives with the answer of a static load ----
     static void LoadRewardFull(AdMobAd& a, const RequestPtr& r) {
@@ -174,7 +178,8 @@ struct AdMobSdkGlue {
             rec.mId, Sdk::AdRequest(),
             [r](std::shared_ptr<Sdk::RewardedInterstitialAd> ad, std::optional<Sdk::AdError> error) {
                 std::string text = error ? error->GetMessage() : std::string();
-                ToMainThread(r, [ad, text](AdMobAd& adapter, AdUnitRequest& q) { RewardFullAnswered(adapter, q, ad, text); });
+                ToMainThread(
+                    r, [ad, text](AdMobAd& adapter, AdUnitRequest& q) { RewardFullAnswered(adapter, q, ad, text); });
             });
         a.ReportRequest(*r);
     }
@@ -190,10 +195,15 @@ struct AdMobSdkGlue {
         rec.mRewardedFullAd = ad;
         auto r = rec.mLatestRequest.lock();
         ad->OnAdFailedToPresentFullScreenContent += [r](const Sdk::AdError& e) {
-            ToMainThread(r, [m = e.GetMessage()](AdMobAd& adapter, AdUnitRequest& x) { adapter.OnAdFailedToShow(x, m); });
+            ToMainThread(r,
+                         [m = e.GetMessage()](AdMobAd& adapter, AdUnitRequest& x) { adapter.OnAdFailedToShow(x, m); });
         };
-        ad->OnAdDidPresentFullScreenContent += [r] { ToMainThread(r, [](AdMobAd& adapter, AdUnitRequest& x) { adapter.OnAdOpening(x); }); };
-        ad->OnAdDidDismissFullScreenContent += [r] { ToMainThread(r, [](AdMobAd& adapter, AdUnitRequest& x) { adapter.OnAdClosed(x); }); };
+        ad->OnAdDidPresentFullScreenContent += [r] {
+            ToMainThread(r, [](AdMobAd& adapter, AdUnitRequest& x) { adapter.OnAdOpening(x); });
+        };
+        ad->OnAdDidDismissFullScreenContent += [r] {
+            ToMainThread(r, [](AdMobAd& adapter, AdUnitRequest& x) { adapter.OnAdClosed(x); });
+        };
         ad->OnPaidEvent += [r](const Sdk::AdValueEventArgs& v) {
             ToMainThread(r, [v](AdMobAd& adapter, AdUnitRequest& x) { adapter.OnAdPaid(x, v); });
         };
@@ -225,7 +235,9 @@ struct AdMobSdkGlue {
             ToMainThread(r, [m = e.GetMessage()](AdMobAd& x, AdUnitRequest& q) { x.OnAdFailedToLoad(q, m); });
         };
         ad->OnAdLoaded += [r] { ToMainThread(r, [](AdMobAd& x, AdUnitRequest& q) { x.OnAdLoaded(q); }); };
-        ad->OnAdOpening += [r] { ToMainThread(r, [](AdMobAd& x, AdUnitRequest&) { x.DebugText("Banner: 广告被点击"); }); };
+        ad->OnAdOpening += [r] {
+            ToMainThread(r, [](AdMobAd& x, AdUnitRequest&) { x.DebugText("Banner: 广告被点击"); });
+        };
         ad->OnPaidEvent += [r](const Sdk::AdValueEventArgs& v) {
             ToMainThread(r, [v](AdMobAd& x, AdUnitRequest& q) { x.OnAdPaid(q, v); });
         };
@@ -272,21 +284,21 @@ using BannerLists = AdMobSdkGlue::Lists<AdmobBannerClazzAd, &AdMobAd::mBannerIds
 using OpenLists = AdMobSdkGlue::Lists<AdmobOpenClazzAd, &AdMobAd::mOpenIds>;
 using RewardFullLists = AdMobSdkGlue::Lists<AdmobRewardFullClazzAd, &AdMobAd::mRewardFullIds>;
 
-extern const AdFormatPort kFullPort{FullLists::Size, FullLists::At, FullLists::Shared, FullLists::Append,
-                                    FullLists::Make, FullLists::Store, AdMobSdkGlue::LoadFull,
-                                    AdMobSdkGlue::ShowFull, AdMobSdkGlue::ReleaseFull};
-extern const AdFormatPort kVideoPort{VideoLists::Size, VideoLists::At, VideoLists::Shared, VideoLists::Append,
-                                     VideoLists::Make, VideoLists::Store, AdMobSdkGlue::LoadVideo,
-                                     AdMobSdkGlue::ShowVideo, AdMobSdkGlue::ReleaseVideo};
-extern const AdFormatPort kBannerPort{BannerLists::Size, BannerLists::At, BannerLists::Shared, BannerLists::Append,
-                                      AdMobSdkGlue::MakeBanner, BannerLists::Store, AdMobSdkGlue::LoadBanner,
-                                      AdMobSdkGlue::ShowBanner, AdMobSdkGlue::ReleaseBanner};
-extern const AdFormatPort kOpenPort{OpenLists::Size, OpenLists::At, OpenLists::Shared, OpenLists::Append,
-                                    OpenLists::Make, OpenLists::Store, AdMobSdkGlue::LoadOpen,
-                                    AdMobSdkGlue::ShowOpen, AdMobSdkGlue::ReleaseOpen};
-extern const AdFormatPort kRewardFullPort{RewardFullLists::Size, RewardFullLists::At, RewardFullLists::Shared,
-                                          RewardFullLists::Append, RewardFullLists::Make, RewardFullLists::Store,
-                                          AdMobSdkGlue::LoadRewardFull, AdMobSdkGlue::ShowRewardFull,
-                                          AdMobSdkGlue::ReleaseRewardFull};
+extern const AdFormatPort kFullPort{FullLists::Size,        FullLists::At,          FullLists::Shared,
+                                    FullLists::Append,      FullLists::Make,        FullLists::Store,
+                                    AdMobSdkGlue::LoadFull, AdMobSdkGlue::ShowFull, AdMobSdkGlue::ReleaseFull};
+extern const AdFormatPort kVideoPort{VideoLists::Size,        VideoLists::At,          VideoLists::Shared,
+                                     VideoLists::Append,      VideoLists::Make,        VideoLists::Store,
+                                     AdMobSdkGlue::LoadVideo, AdMobSdkGlue::ShowVideo, AdMobSdkGlue::ReleaseVideo};
+extern const AdFormatPort kBannerPort{BannerLists::Size,        BannerLists::At,          BannerLists::Shared,
+                                      BannerLists::Append,      AdMobSdkGlue::MakeBanner, BannerLists::Store,
+                                      AdMobSdkGlue::LoadBanner, AdMobSdkGlue::ShowBanner, AdMobSdkGlue::ReleaseBanner};
+extern const AdFormatPort kOpenPort{OpenLists::Size,        OpenLists::At,          OpenLists::Shared,
+                                    OpenLists::Append,      OpenLists::Make,        OpenLists::Store,
+                                    AdMobSdkGlue::LoadOpen, AdMobSdkGlue::ShowOpen, AdMobSdkGlue::ReleaseOpen};
+extern const AdFormatPort kRewardFullPort{
+    RewardFullLists::Size,        RewardFullLists::At,          RewardFullLists::Shared,
+    RewardFullLists::Append,      RewardFullLists::Make,        RewardFullLists::Store,
+    AdMobSdkGlue::LoadRewardFull, AdMobSdkGlue::ShowRewardFull, AdMobSdkGlue::ReleaseRewardFull};
 
 }  // namespace VelomarkAds

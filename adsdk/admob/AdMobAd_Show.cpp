@@ -34,7 +34,9 @@ const AdUnitRecord* FirstLoaded(const AdMobAd& adapter, const AdFormatRow& row, 
 // ---- loaded checks -------------------------------------------------------------------------------
 
 bool AdMobAd::IsFullAdLoaded(const AdmobFullClazzAd* c) { return c != nullptr && c->mFullAd && c->IsLoaded(); }
-bool AdMobAd::IsRewardVideoLoaded(const AdmobVideoClazzAd* c) { return c != nullptr && c->mRewardedAd && c->IsLoaded(); }
+bool AdMobAd::IsRewardVideoLoaded(const AdmobVideoClazzAd* c) {
+    return c != nullptr && c->mRewardedAd && c->IsLoaded();
+}
 bool AdMobAd::IsBannerLoaded(const AdmobBannerClazzAd* c) { return c != nullptr && c->mBannerView && c->IsLoaded(); }
 bool AdMobAd::IsOpenAdLoaded(const AdmobOpenClazzAd* c) { return c != nullptr && c->mOpenAd && c->IsLoaded(); }
 bool AdMobAd::IsRewardFullLoaded(const AdmobRewardFullClazzAd* c) {

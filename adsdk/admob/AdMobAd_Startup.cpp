@@ -54,7 +54,8 @@ AdMobAd::~AdMobAd() {
     // Break the record -> ad -> handler -> request -> record cycles of the lists and of the
     // records kept aside.
     for (const AdFormatRow* row : kBuildOrder) {
-        for (std::size_t i = 0; i < row->port->size(*this); ++i) row->port->release(*row->port->at(*this, i), IdleCleanup::KeepAd);
+        for (std::size_t i = 0; i < row->port->size(*this); ++i)
+            row->port->release(*row->port->at(*this, i), IdleCleanup::KeepAd);
     }
     for (const AsideRecord& aside : mAsideRecords) {
         if (auto record = aside.record.lock()) aside.row->port->release(*record, IdleCleanup::KeepAd);
@@ -113,8 +114,8 @@ void AdMobAd::OnInitializationComplete(const Sdk::InitializationStatus& status) 
             std::string last = className.substr(dot + 1);
             if (!last.empty()) shortName = last;
         }
-        const std::string label =
-            shortName + "_" + std::to_string(adapterStatus.latency) + "_" + adapterStatus.description;
+        const std::string label = shortName + "_" + std::to_string(adapterStatus.latency) + "_" +
+                                  adapterStatus.description;
         const bool marker = className.find("MobileAds") != std::string::npos ||
                             className.find("ExampleClass") != std::string::npos;
         if (adapterStatus.state == Sdk::AdapterState::NotReady) {

@@ -24,18 +24,18 @@ struct AdUnitRequest;
 // Main thread only.
 class AdUnitRecord : public AdmobClazzAd {
 public:
-    std::string mId;                       // ad unit id, fixed at build
-    std::int32_t mPosition = 0;            // placement position, always built 0
-    std::int32_t mIndex = 0;               // place in the configured list at build
-    std::int64_t mLastRequestTime = 0;     // ms of elapsed time (TimeUtil monotonic): base of the per-unit time-out
-    std::int32_t mErrorCount = 0;          // set to 0 by each successful load
-    std::optional<AdType> mAdType;         // type of the latest response
-    std::int64_t mLoadedTime = 0;          // ms of the latest load (interstitial and app-open only)
+    std::string mId;                    // ad unit id, fixed at build
+    std::int32_t mPosition = 0;         // placement position, always built 0
+    std::int32_t mIndex = 0;            // place in the configured list at build
+    std::int64_t mLastRequestTime = 0;  // ms of elapsed time (TimeUtil monotonic): base of the per-unit time-out
+    std::int32_t mErrorCount = 0;       // set to 0 by each successful load
+    std::optional<AdType> mAdType;      // type of the latest response
+    std::int64_t mLoadedTime = 0;       // ms of the latest load (interstitial and app-open only)
     bool mIsOldPos = false;
-    bool mRewarded = false;                // rewarded formats: the reward was earned in this showing
-    bool mClicked = false;                 // interstitial: the first click of this ad was reported
-    std::int32_t mLastErrorCode = 0;       // interstitial: declared, never written
-    std::string mLastErrorMsg;             // interstitial: the SDK's message of the last failed load
+    bool mRewarded = false;           // rewarded formats: the reward was earned in this showing
+    bool mClicked = false;            // interstitial: the first click of this ad was reported
+    std::int32_t mLastErrorCode = 0;  // interstitial: declared, never written
+    std::string mLastErrorMsg;        // interstitial: the SDK's message of the last failed load
 
     [[nodiscard]] AdUnitState State() const { return mState; }
     [[nodiscard]] bool IsRequesting() const { return mState == AdUnitState::Requesting; }

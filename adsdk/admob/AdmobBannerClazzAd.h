@@ -19,8 +19,8 @@ public:
     std::shared_ptr<SandboxAds::BannerView> mBannerView;  // shared with clones
     SandboxAds::AdSize mAdSize;                           // from the helper at build and each request
     SandboxAds::AdPosition mAdPosition = SandboxAds::AdPosition::Bottom;
-    std::int64_t mLastAutoRefreshTime = 0;                // written by the helper only
-    bool mIsShowing = false;                              // set by the helper on the displayed clone
+    std::int64_t mLastAutoRefreshTime = 0;  // written by the helper only
+    bool mIsShowing = false;                // set by the helper on the displayed clone
 
     // A new record sharing the banner object, in the same state; request time, type, loaded time
     // and mIsOldPos keep their defaults, and the copy is not counted by the adapter.

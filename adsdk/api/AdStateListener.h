@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "adsdk/api/AdEventArgs.h"
 #include "adsdk/api/AdFormat.h"
 #include "adsdk/api/AdType.h"
-#include "adsdk/api/AdEventArgs.h"
 #include "adsdk/api/ListenerEvent.h"
 
 namespace VelomarkAds {
@@ -73,7 +73,7 @@ inline std::optional<AdFormat> AdStateListener::GetAdFormatByAdType(AdType adTyp
 }
 
 inline void AdStateListener::Call(const AdEvent& event, AdType adType, const std::string& id, std::int32_t position,
-                           const std::string* errorReason) const {
+                                  const std::string* errorReason) const {
     auto handlers = event.Snapshot();
     if (handlers->empty()) return;
     AdEventArgs args(adType);
@@ -91,7 +91,7 @@ inline void AdStateListener::CallAdLoaded(AdType adType, const std::string& id, 
     Call(OnAdLoaded, adType, id, position, nullptr);
 }
 inline void AdStateListener::CallAdLoadFailed(AdType adType, const std::string& id, std::int32_t position,
-                                       const std::string& errorReason) const {
+                                              const std::string& errorReason) const {
     Call(OnAdLoadFailed, adType, id, position, &errorReason);
 }
 inline void AdStateListener::CallAdOpen(AdType adType, const std::string& id, std::int32_t position) const {

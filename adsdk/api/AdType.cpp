@@ -1,5 +1,5 @@
-#include "adsdk/api/AdFormat.h"
 #include "adsdk/api/AdType.h"
+#include "adsdk/api/AdFormat.h"
 #include "adsdk/api/RecommendType.h"
 
 namespace VelomarkAds {

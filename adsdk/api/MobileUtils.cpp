@@ -58,7 +58,9 @@ bool MobileUtils::IsActionAvailable(const std::string& action, int time, bool av
     return false;
 }
 
-std::string MobileUtils::GetStreamingAssetsPath() { return WebRequest::FileAddress(Application::streamingAssetsPath()); }
+std::string MobileUtils::GetStreamingAssetsPath() {
+    return WebRequest::FileAddress(Application::streamingAssetsPath());
+}
 
 void MobileUtils::CreateDirectory(const std::string& path) { std::filesystem::create_directories(path); }
 

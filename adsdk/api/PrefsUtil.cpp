@@ -75,12 +75,18 @@ std::int32_t PrefsUtil::GetAdPosByFormat(const AdFormat& f, std::int32_t defValu
     return Prefs::GetInt(f.ToString() + "_ad_pos", defValue);
 }
 void PrefsUtil::SetAdPosByFormat(const AdFormat& f, std::int32_t v) { SetIntFlushed(f.ToString() + "_ad_pos", v); }
-std::int32_t PrefsUtil::GetAdFillCountByFormat(const AdFormat& f) { return Prefs::GetInt(f.ToString() + "_fill_count", 0); }
+std::int32_t PrefsUtil::GetAdFillCountByFormat(const AdFormat& f) {
+    return Prefs::GetInt(f.ToString() + "_fill_count", 0);
+}
 void PrefsUtil::SetAdFillCountByFormat(const AdFormat& f, std::int32_t v) {
     SetIntFlushed(f.ToString() + "_fill_count", v);
 }
-std::int32_t PrefsUtil::GetAdFailCountByFormat(const AdFormat& f) { return Prefs::GetInt(f.ToString() + "_fail_count", 0); }
-void PrefsUtil::SetAdFailCountByFormat(const AdFormat& f, std::int32_t v) { Prefs::SetInt(f.ToString() + "_fail_count", v); }
+std::int32_t PrefsUtil::GetAdFailCountByFormat(const AdFormat& f) {
+    return Prefs::GetInt(f.ToString() + "_fail_count", 0);
+}
+void PrefsUtil::SetAdFailCountByFormat(const AdFormat& f, std::int32_t v) {
+    Prefs::SetInt(f.ToString() + "_fail_count", v);
+}
 
 void PrefsUtil::SaveNextNotificationMsgIndex() { NativeUtil::SetNativeUserPrivacyAgree(); }
 

@@ -1,7 +1,7 @@
 #include "adsdk/cloud/FireAnalytic.h"
 
-#include "adsdk/utils/Utf8.h"
 #include "adsdk/api/LogUtil.h"
+#include "adsdk/utils/Utf8.h"
 #include "platform/analytics/AnalyticsSdk.h"
 
 namespace VelomarkAds {

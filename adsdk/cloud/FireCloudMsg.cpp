@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "adsdk/cloud/FireAnalytic.h"
 #include "adsdk/api/LogUtil.h"
+#include "adsdk/cloud/FireAnalytic.h"
 #include "platform/analytics/AnalyticsSdk.h"
 
 namespace VelomarkAds {

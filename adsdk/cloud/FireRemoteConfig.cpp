@@ -97,12 +97,11 @@ void FireRemoteConfig::FetchRemoteConfig() {
         }
         const RemoteConfig::ConfigInfo& info = sdk.Info();
         switch (info.lastFetchStatus) {
-            case RemoteConfig::LastFetchStatus::Pending:
-                DebugLog("Latest Fetch call still pending.");
-                break;
+            case RemoteConfig::LastFetchStatus::Pending: DebugLog("Latest Fetch call still pending."); break;
             case RemoteConfig::LastFetchStatus::Success:
                 sdk.ActivateAsync([this, &sdk](bool) {
-                    DebugLog("Remote data loaded and ready (last fetch time " + FormatTime(sdk.Info().fetchTime) + ").");
+                    DebugLog("Remote data loaded and ready (last fetch time " + FormatTime(sdk.Info().fetchTime) +
+                             ").");
                 });
                 break;
             case RemoteConfig::LastFetchStatus::Failure:

@@ -52,7 +52,8 @@ T FireRemoteConfig::GetRemoteConfigValue(const std::string& key) const {
     RemoteConfig::ConfigValue value = RemoteConfig::RemoteConfigSdk::DefaultInstance().GetValue(key);
     auto local = mDefaultDictionary.find(key);
     if (local != mDefaultDictionary.end() && value.Source() == RemoteConfig::ValueSource::StaticValue) {
-        value = RemoteConfig::ConfigValue(RemoteConfig::DefaultText(local->second), RemoteConfig::ValueSource::DefaultValue);
+        value = RemoteConfig::ConfigValue(RemoteConfig::DefaultText(local->second),
+                                          RemoteConfig::ValueSource::DefaultValue);
     }
     if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::int32_t> ||
                   std::is_same_v<T, double> || std::is_same_v<T, float> || std::is_same_v<T, std::string>) {

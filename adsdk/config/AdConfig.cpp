@@ -1,8 +1,8 @@
 #include "adsdk/config/AdConfig.h"
 
 #include "adsdk/config/AdConfigJson.h"
-#include "adsdk/utils/Utf8.h"
 #include "adsdk/utils/NativeUtil.h"
+#include "adsdk/utils/Utf8.h"
 #include "engine/services/Application.h"
 
 namespace VelomarkAds {
@@ -60,10 +60,9 @@ bool AdConfig::LogCtrl::Equals(const LogCtrl& o) const {
     return adConfig == o.adConfig && adError == o.adError && adRequest == o.adRequest && adClick == o.adClick &&
            adLoaded == o.adLoaded && adImpression == o.adImpression && referError == o.referError &&
            testMode == o.testMode && adPosition == o.adPosition && adPositionFull == o.adPositionFull &&
-           adPositionVideo == o.adPositionVideo && adStatistics == o.adStatistics &&
-           adTotalChance == o.adTotalChance && adTotalImpression == o.adTotalImpression &&
-           adInitStatus == o.adInitStatus && adNetWorkStatus == o.adNetWorkStatus &&
-           adCustomErrorStatus == o.adCustomErrorStatus;
+           adPositionVideo == o.adPositionVideo && adStatistics == o.adStatistics && adTotalChance == o.adTotalChance &&
+           adTotalImpression == o.adTotalImpression && adInitStatus == o.adInitStatus &&
+           adNetWorkStatus == o.adNetWorkStatus && adCustomErrorStatus == o.adCustomErrorStatus;
 }
 
 bool AdConfig::BaseAdIds::Equals(const BaseAdIds& o) const { return count == o.count && pos1 == o.pos1; }
@@ -149,7 +148,8 @@ AdConfig::RecommendList AdConfig::ParseRecommendList() {
         throw AdConfigError(std::string("recommend_json: not valid JSON: ") + e.what());
     }
     if (doc.is_null()) return {};
-    if (!doc.is_array()) throw AdConfigError("recommend_json: expected an array of apps, found " + ConfigJson::Describe(doc));
+    if (!doc.is_array())
+        throw AdConfigError("recommend_json: expected an array of apps, found " + ConfigJson::Describe(doc));
     RecommendList list;
     std::vector<ConfigJson::Problem> problems;
     for (std::size_t i = 0; i < doc.size(); ++i) {

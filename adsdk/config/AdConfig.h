@@ -28,13 +28,13 @@ public:
 // to an NgsCtrl), so the typed Equals only takes the same class.
 template <class Self>
 struct FormatCtrlBase {
-    int exe = 0;                    // switch for the format
-    int admob = 0;                  // share of the ads network; enabled needs exe == 1 and admob > 0
-    int adMaxCacheCount = 2;        // loaded ads kept
-    int adLoopIntervalTime = 30;    // seconds before a new pass over the ad unit list
-    int adRequestTimeOut = 30;      // seconds before a pending request counts as timed out
-    int adRetryCount = 1000;        // maximum number of failed passes
-    int adRequestMinInterval = 1;   // minimum seconds between two requests of one ad unit
+    int exe = 0;                   // switch for the format
+    int admob = 0;                 // share of the ads network; enabled needs exe == 1 and admob > 0
+    int adMaxCacheCount = 2;       // loaded ads kept
+    int adLoopIntervalTime = 30;   // seconds before a new pass over the ad unit list
+    int adRequestTimeOut = 30;     // seconds before a pending request counts as timed out
+    int adRetryCount = 1000;       // maximum number of failed passes
+    int adRequestMinInterval = 1;  // minimum seconds between two requests of one ad unit
 
     bool IsEnabled() const { return exe == 1 && admob > 0; }
     bool Equals(const Self& o) const {
@@ -123,9 +123,9 @@ struct IdPosition {
 
 // One ordered list of ad unit identifiers.
 struct BaseAdIds {
-    int count = 0;                          // carried and compared only
-    std::optional<std::string> pos1;        // "A;B,name"; none by default
-    std::optional<IdPosition> idPosition;   // parsed form; none until ParsePosIds succeeds
+    int count = 0;                         // carried and compared only
+    std::optional<std::string> pos1;       // "A;B,name"; none by default
+    std::optional<IdPosition> idPosition;  // parsed form; none until ParsePosIds succeeds
 
     // Parses pos1 into idPosition; leaves idPosition as it was when pos1 does not parse.
     void ParsePosIds();
@@ -144,19 +144,18 @@ struct RecommendBean {
     std::string title;
     std::string subTitle;
     std::string callToAction;
-    std::string customPic;  // web address
-    std::string icon;       // web address
-    std::string fullPic;    // web address
-    bool isFull = false;    // belongs to the full-screen list
-    bool isUnity = false;   // belongs to the custom list
-    std::string linkUrl;    // store link; built when empty
-    bool isInstall = false; // run-time: installed on this device
+    std::string customPic;                                        // web address
+    std::string icon;                                             // web address
+    std::string fullPic;                                          // web address
+    bool isFull = false;                                          // belongs to the full-screen list
+    bool isUnity = false;                                         // belongs to the custom list
+    std::string linkUrl;                                          // store link; built when empty
+    bool isInstall = false;                                       // run-time: installed on this device
     std::map<RecommendImgType, std::shared_ptr<Image>> textures;  // run-time pictures
 
     const std::string& GetPlatformAppId() const { return appId; }
 };
 using RecommendList = std::vector<std::shared_ptr<RecommendBean>>;
-
 
 }  // namespace AdConfigSections
 

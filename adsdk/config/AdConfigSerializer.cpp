@@ -163,10 +163,10 @@ public:
         if (it == j.end()) return;
         const std::string where = Join(path, key);
         if (it->is_number_integer()) {
-            const bool fits = it->is_number_unsigned()
-                                  ? it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())
-                                  : (it->get<std::int64_t>() >= std::numeric_limits<int>::min() &&
-                                     it->get<std::int64_t>() <= std::numeric_limits<int>::max());
+            const bool fits = it->is_number_unsigned() ? it->get<std::uint64_t>() <=
+                                                             static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                                                       : (it->get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                                          it->get<std::int64_t>() <= std::numeric_limits<int>::max());
             if (!fits) return Bad(where, "integer " + it->dump() + " does not fit 32 bits");
             out = static_cast<int>(it->get<std::int64_t>());
             return;
@@ -285,31 +285,31 @@ public:
     }
 
     void Document(const Json& doc, AdConfig& c) {
-        Section(doc, "ad_ctrl", c.mAdCtrl, [this](auto& j, auto p, auto& s) { Plain(j, p, s, ConfigJson::kAdCtrlFields); });
+        Section(doc, "ad_ctrl", c.mAdCtrl,
+                [this](auto& j, auto p, auto& s) { Plain(j, p, s, ConfigJson::kAdCtrlFields); });
         Section(doc, "banner_ctrl", c.mBannerCtrl, [this](auto& j, auto p, auto& s) { Format(j, p, s); });
         Section(doc, "ngs_ctrl", c.mNgsCtrl, [this](auto& j, auto p, auto& s) { Format(j, p, s); });
         Section(doc, "video_ctrl", c.mVideoCtrl, [this](auto& j, auto p, auto& s) { Format(j, p, s); });
-        Section(doc, "recommend_ctrl", c.mRecommendCtrl, [this](auto& j, auto p, auto& s) {
-            Plain(j, p, s, ConfigJson::kRecommendCtrlFields);
-        });
+        Section(doc, "recommend_ctrl", c.mRecommendCtrl,
+                [this](auto& j, auto p, auto& s) { Plain(j, p, s, ConfigJson::kRecommendCtrlFields); });
         Section(doc, "open_ads_ctrl", c.mOpenAdsCtrl, [this](auto& j, auto p, auto& s) { Format(j, p, s); });
         Section(doc, "reward_full_ctrl", c.mRewardFullCtrl, [this](auto& j, auto p, auto& s) { Format(j, p, s); });
-        Section(doc, "ad_count_ctrl", c.mAdCountCtl, [this](auto& j, auto p, auto& s) {
-            Plain(j, p, s, ConfigJson::kAdCountCtlFields);
-        });
+        Section(doc, "ad_count_ctrl", c.mAdCountCtl,
+                [this](auto& j, auto p, auto& s) { Plain(j, p, s, ConfigJson::kAdCountCtlFields); });
         // A stored null must not switch the analytics filter off: it reads as the default switches.
         Section(
-            doc, "log_ctrl", c.mLogCtrl, [this](auto& j, auto p, auto& s) { Plain(j, p, s, ConfigJson::kLogCtrlFields); },
-            OnNull::Defaults);
+            doc, "log_ctrl", c.mLogCtrl,
+            [this](auto& j, auto p, auto& s) { Plain(j, p, s, ConfigJson::kLogCtrlFields); }, OnNull::Defaults);
         for (const AdConfig::IdsSlot& slot : AdConfig::IdsSlots())
             Section(doc, slot.key, c.*slot.member, [this](auto& j, auto p, auto& s) { Ids(j, p, s); });
         String(doc, "", "recommend_json", c.mRecommendJson);
         Int(doc, "", "version", c.mVersion);
         Dictionary(doc, c);
 
-        static const char* const kTop[] = {"ad_ctrl", "banner_ctrl", "ngs_ctrl", "video_ctrl", "recommend_ctrl",
-                                           "open_ads_ctrl", "reward_full_ctrl", "ad_count_ctrl", "log_ctrl",
-                                           "recommend_json", "version", "mRecommendDictionary"};
+        static const char* const kTop[] = {"ad_ctrl",          "banner_ctrl",    "ngs_ctrl",
+                                           "video_ctrl",       "recommend_ctrl", "open_ads_ctrl",
+                                           "reward_full_ctrl", "ad_count_ctrl",  "log_ctrl",
+                                           "recommend_json",   "version",        "mRecommendDictionary"};
         for (auto it = doc.begin(); it != doc.end(); ++it) {
             bool known = false;
             for (const char* k : kTop) known = known || it.key() == k;

@@ -26,16 +26,28 @@ struct AdHelperHooks {
     static AdHelperHooks& Current();
 
     const AdConfig* RunningConfig() const { return runningConfig ? runningConfig() : nullptr; }
-    void UpdateAdCountCtrl() const { if (updateAdCountCtrl) updateAdCountCtrl(); }
-    void ReloadConfig() const { if (reloadConfig) reloadConfig(); }
+    void UpdateAdCountCtrl() const {
+        if (updateAdCountCtrl) updateAdCountCtrl();
+    }
+    void ReloadConfig() const {
+        if (reloadConfig) reloadConfig();
+    }
     void LogEvent(const std::string& category, const std::string& action, const std::string& label) const {
         if (logEvent) logEvent(category, action, label);
     }
-    void DebugLog(const std::string& text) const { if (debugLog) debugLog(text); }
-    void CallbackShowFull(bool shown) const { if (callbackShowFull) callbackShowFull(shown); }
+    void DebugLog(const std::string& text) const {
+        if (debugLog) debugLog(text);
+    }
+    void CallbackShowFull(bool shown) const {
+        if (callbackShowFull) callbackShowFull(shown);
+    }
     bool IsBannerShowing() const { return isBannerShowing && isBannerShowing(); }
-    void HideBanner() const { if (hideBanner) hideBanner(); }
-    void ShowBanner() const { if (showBanner) showBanner(); }
+    void HideBanner() const {
+        if (hideBanner) hideBanner();
+    }
+    void ShowBanner() const {
+        if (showBanner) showBanner();
+    }
 };
 
 }  // namespace VelomarkAds

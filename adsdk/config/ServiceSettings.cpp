@@ -20,9 +20,10 @@ std::optional<ServiceSettings> ServiceSettings::Load(const std::filesystem::path
         const char* name;
         std::string ServiceSettings::*field;
     };
-    for (const Key& key : {Key{"config_server", &ServiceSettings::configServer},
-                           Key{"country_service", &ServiceSettings::countryService},
-                           Key{"remote_config", &ServiceSettings::remoteConfig}, Key{"ca_file", &ServiceSettings::caFile}}) {
+    for (const Key& key :
+         {Key{"config_server", &ServiceSettings::configServer},
+          Key{"country_service", &ServiceSettings::countryService},
+          Key{"remote_config", &ServiceSettings::remoteConfig}, Key{"ca_file", &ServiceSettings::caFile}}) {
         auto it = doc.find(key.name);
         if (it == doc.end() || it->is_null()) continue;
         if (!it->is_string()) return fail(std::string("\"") + key.name + "\" must be a string");

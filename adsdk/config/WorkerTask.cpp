@@ -6,10 +6,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "adsdk/config/AdConfigSerializer.h"
-#include "adsdk/config/AdHelperHooks.h"
 #include "adsdk/api/AdSdkConst.h"
 #include "adsdk/api/PrefsUtil.h"
+#include "adsdk/config/AdConfigSerializer.h"
+#include "adsdk/config/AdHelperHooks.h"
 #include "adsdk/utils/LanguageUtil.h"
 #include "adsdk/utils/NativeUtil.h"
 #include "adsdk/utils/TimeUtil.h"

@@ -37,7 +37,6 @@ public:
     };
     static Endpoints& Settings();
 
-
     std::string mPackageName;
     std::string mVersionName;
     std::string mVersionCode;

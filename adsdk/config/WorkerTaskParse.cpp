@@ -65,7 +65,8 @@ std::optional<AdConfigSimple> AdConfigSimple::FromJson(std::string_view json) {
         throw AdConfigError(std::string("server answer is not valid JSON: ") + e.what());
     }
     if (doc.is_null()) return std::nullopt;
-    if (!doc.is_object()) throw AdConfigError("server answer: expected a JSON object, found " + ConfigJson::Describe(doc));
+    if (!doc.is_object())
+        throw AdConfigError("server answer: expected a JSON object, found " + ConfigJson::Describe(doc));
 
     struct Member {
         const char* key;

@@ -4,22 +4,22 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "adsdk/admob/AdMobHost.h"
-#include "adsdk/cloud/AbstractAnalytic.h"
-#include "adsdk/config/AdConfig.h"
+#include "adsdk/api/AdEventArgs.h"
 #include "adsdk/api/AdNetwork.h"
 #include "adsdk/api/AdReport.h"
+#include "adsdk/api/RewardResultType.h"
+#include "adsdk/cloud/AbstractAnalytic.h"
+#include "adsdk/config/AdConfig.h"
 #include "adsdk/core/AdAppHelperPorts.h"
-#include "adsdk/api/AdEventArgs.h"
 #include "adsdk/core/AdStatisticsBean.h"
 #include "adsdk/core/EventBean.h"
-#include "adsdk/api/RewardResultType.h"
 #include "adsdk/utils/SingletonMonoDontDestroy.h"
 #include "engine/core/Ref.h"
 #include "engine/services/Resources.h"
@@ -39,9 +39,10 @@ class RewardListener;
 class BannerContainer {
 public:
     std::shared_ptr<AdmobBannerClazzAd> mClazzAd;  // the record in the slot, or null
-    std::int64_t mLastActiveTime = 0;  // ms of elapsed time (TimeUtil monotonic): the slot's banner, or the empty show, became active
-    std::int64_t mRefreshTime = 0;     // ms of elapsed time (TimeUtil monotonic): last automatic refresh
-    bool mEmptyShow = false;           // the game wants a banner and none could be shown
+    std::int64_t mLastActiveTime =
+        0;  // ms of elapsed time (TimeUtil monotonic): the slot's banner, or the empty show, became active
+    std::int64_t mRefreshTime = 0;  // ms of elapsed time (TimeUtil monotonic): last automatic refresh
+    bool mEmptyShow = false;        // the game wants a banner and none could be shown
 
     // True when a record is in the slot and flagged as showing.
     [[nodiscard]] bool GetIsShowing() const;
@@ -94,8 +95,8 @@ public:
     void ReloadConfig();
     // Bus handler (main thread, physics step).
     void ReceiveEvent(const EventBean& eventBean);
-    SINKHOLE_HANDLERS(AdAppHelper, SINKHOLE_SUBSCRIBE(AdAppHelper, ReceiveEvent,
-                                                      SubscriberMain(0, ExecuteType::FIXEDUPDATE)))
+    SINKHOLE_HANDLERS(AdAppHelper,
+                      SINKHOLE_SUBSCRIBE(AdAppHelper, ReceiveEvent, SubscriberMain(0, ExecuteType::FIXEDUPDATE)))
 
     // Load requests: queued on the bus at the end of the frame; empty network = AdNetwork::All.
     void LoadNewFullAd(std::optional<AdNetwork> adNetwork = std::nullopt);
@@ -209,7 +210,8 @@ private:
     void InitTestMode();
     void InitAdConfig(std::function<void()> action);
     void WriteConfigToFile(std::function<void()> resultAction);
-    void LoadAdConfigFromAssetFilePath(const std::string& assetPath, std::function<void(std::optional<AdConfig>)> action);
+    void LoadAdConfigFromAssetFilePath(const std::string& assetPath,
+                                       std::function<void(std::optional<AdConfig>)> action);
     std::optional<AdConfig> LoadAdConfigFromFilePath(const std::string& path);
     void ReadConfig();
     void InitAdObject();
@@ -270,7 +272,7 @@ private:
     void FirstRunTime();
     void InstallHelperHooks();  // the calls of the refresh worker into this helper
 
-    std::shared_ptr<LoadingSession> mLoadingSession;  // the screen that is up, if any
+    std::shared_ptr<LoadingSession> mLoadingSession;   // the screen that is up, if any
     std::map<std::string, bool> mUploadFirstLoadMaps;  // guarded by mFirstLoadMutex
     std::unique_ptr<std::mutex> mFirstLoadMutex;
     // Alive while this helper is: work queued on the dispatcher checks it before touching us.

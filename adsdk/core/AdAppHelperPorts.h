@@ -81,7 +81,7 @@ public:
 struct AdAppHelperServices {
     std::function<std::unique_ptr<IAdNetworkPort>()> createAdNetwork;  // AdMobAd::Get()
     std::function<std::unique_ptr<IRecommendPort>()> createRecommend;  // RecommendAd::Get()
-    std::function<void()> initRemoteConfig;  // FireRemoteConfig::Get().InitializeRemoteConfig()
+    std::function<void()> initRemoteConfig;   // FireRemoteConfig::Get().InitializeRemoteConfig()
     std::function<void()> startConfigWorker;  // WorkerTask::Get(): starts the refresh worker
 
     // The process-wide set the helper uses; starts as Production().

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "adsdk/admob/AdmobBannerClazzAd.h"
-#include "adsdk/core/AdAppHelper.h"
 #include "adsdk/api/LogUtil.h"
+#include "adsdk/core/AdAppHelper.h"
 #include "adsdk/utils/TimeUtil.h"
 #include "platform/ads/BannerView.h"
 
@@ -82,8 +82,8 @@ void AdAppHelper::ShowBanner(std::optional<SandboxAds::AdPosition> adPosition) {
 
     std::shared_ptr<AdmobBannerClazzAd> fresh = mAdMobAd ? mAdMobAd->GetLoadedAdmobBannerClazzAd() : nullptr;
     if (fresh) {
-        DebugLog("测试banner：取到一个新的请求好的banner,新banner对象:" + Hash(fresh) + "  旧banner对象:" +
-                 Hash(slot.mClazzAd));
+        DebugLog("测试banner：取到一个新的请求好的banner,新banner对象:" + Hash(fresh) +
+                 "  旧banner对象:" + Hash(slot.mClazzAd));
         if (slot.mClazzAd && !SameView(slot.mClazzAd, fresh)) {
             DebugLog("测试banner：将旧的banner销毁，开始");
             slot.mClazzAd->mIsShowing = false;

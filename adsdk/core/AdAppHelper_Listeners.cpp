@@ -1,12 +1,12 @@
 // The listener handlers: every report is handed to the main thread through the ads package's
 // dispatcher and there updates the show state, the counters and the game's callbacks.
 
-#include "adsdk/core/AdAppHelper.h"
-#include "adsdk/core/AdAppHelperInternal.h"
 #include "adsdk/api/AdSdkConst.h"
 #include "adsdk/api/AdStateListener.h"
 #include "adsdk/api/PrefsUtil.h"
 #include "adsdk/api/RewardListener.h"
+#include "adsdk/core/AdAppHelper.h"
+#include "adsdk/core/AdAppHelperInternal.h"
 #include "adsdk/utils/TimeUtil.h"
 #include "platform/ads/MobileAdsEventExecutor.h"
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "adsdk/core/AdAppHelper.h"
-#include "adsdk/core/AdAppHelperInternal.h"
 #include "adsdk/api/AdSdkConst.h"
 #include "adsdk/api/ILoadingPanel.h"
 #include "adsdk/api/LogUtil.h"
+#include "adsdk/core/AdAppHelper.h"
+#include "adsdk/core/AdAppHelperInternal.h"
 #include "adsdk/utils/NativeUtil.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"

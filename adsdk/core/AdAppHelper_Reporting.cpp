@@ -8,11 +8,11 @@
 #include <date/date.h>
 #include <date/tz.h>
 
-#include "adsdk/cloud/FireAnalytic.h"
-#include "adsdk/core/AdAppHelper.h"
 #include "adsdk/api/AdSdkConst.h"
 #include "adsdk/api/LogUtil.h"
 #include "adsdk/api/PrefsUtil.h"
+#include "adsdk/cloud/FireAnalytic.h"
+#include "adsdk/core/AdAppHelper.h"
 #include "adsdk/utils/TimeUtil.h"
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"

@@ -4,9 +4,9 @@
 #include <exception>
 #include <string>
 
+#include "adsdk/api/AdSdkConst.h"
 #include "adsdk/core/AdAppHelper.h"
 #include "adsdk/core/AdAppHelperInternal.h"
-#include "adsdk/api/AdSdkConst.h"
 #include "adsdk/utils/NativeUtil.h"
 #include "adsdk/utils/TimeUtil.h"
 
@@ -119,7 +119,8 @@ void AdAppHelper::ClickCustomRecommendBean(const std::string& posName, const AdC
 
 void AdAppHelper::ShowFullAd(const std::string& fullName, BoolCallback callBack) {
     callBack = helper_detail::HandIn(std::move(callBack));
-    const bool ready = IsFullAdLoaded(nullptr) || (AllowShowFullAd(false) && AllowRecommendAd() && IsRecommendAdLoaded());
+    const bool ready = IsFullAdLoaded(nullptr) ||
+                       (AllowShowFullAd(false) && AllowRecommendAd() && IsRecommendAdLoaded());
     // While a full-screen ad is up nothing else can be shown: the request is answered at once
     // and the one waiting for that ad keeps waiting for its close.
     if (ready && !FullScreenAdUp()) {

@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <mutex>
 
-#include "adsdk/config/AdConfigSerializer.h"
-#include "adsdk/config/AdHelperHooks.h"
-#include "adsdk/core/AdAppHelper.h"
 #include "adsdk/api/AdSdkConst.h"
 #include "adsdk/api/AdStateListener.h"
 #include "adsdk/api/LogUtil.h"
 #include "adsdk/api/MobileUtils.h"
 #include "adsdk/api/PrefsUtil.h"
 #include "adsdk/api/RewardListener.h"
+#include "adsdk/config/AdConfigSerializer.h"
+#include "adsdk/config/AdHelperHooks.h"
+#include "adsdk/core/AdAppHelper.h"
 #include "adsdk/utils/FileUtility.h"
 #include "adsdk/utils/NativeUtil.h"
 #include "adsdk/utils/TimeUtil.h"
@@ -34,9 +34,7 @@ constexpr const char* kMarkerEnableAd = "adsplugin_enable_ad";
 std::atomic<AdAppHelper*> gLiveHelper{nullptr};
 
 // Relative to the persistent folder (working copy) and to the packaged assets (shipped copy).
-std::string ConfigRelativePath() {
-    return std::string(AdSdkConst::PathFolderData) + "/" + AdSdkConst::ConfigFileName;
-}
+std::string ConfigRelativePath() { return std::string(AdSdkConst::PathFolderData) + "/" + AdSdkConst::ConfigFileName; }
 
 std::string& TermUrl() {
     static std::string url;
@@ -58,8 +56,9 @@ std::optional<AdConfig> ParseConfig(const std::string& text, const std::string& 
     if (text.empty()) return std::nullopt;
     StoredFormResult result = AdConfigSerializer::Read(text);
     if (!result.ok()) {
-        std::string why = result.problems.empty() ? "unreadable" : result.problems.front().key + ": " +
-                                                                        result.problems.front().message;
+        std::string why = result.problems.empty()
+                              ? "unreadable"
+                              : result.problems.front().key + ": " + result.problems.front().message;
         Debug::LogWarning("AdAppHelper: ignoring the ad configuration in {} ({})", source, why);
         return std::nullopt;
     }
@@ -185,29 +184,30 @@ void AdAppHelper::InitAdConfig(std::function<void()> action) {
 
 void AdAppHelper::WriteConfigToFile(std::function<void()> resultAction) {
     const std::string assetPath = MobileUtils::GetStreamingAssetsPath() + "/" + ConfigRelativePath();
-    LoadAdConfigFromAssetFilePath(assetPath, [this, resultAction = std::move(resultAction)](
-                                                 std::optional<AdConfig> shipped) {
-        if (shipped) {
-            std::optional<AdConfig> working = LoadAdConfigFromFilePath(ConfigRelativePath());
-            if (!working || working->mVersion < shipped->mVersion) {
-                // Replaced atomically (temporary file, rename): a failed write leaves the old copy.
-                const auto target = std::filesystem::path(Application::persistentDataPath()) / ConfigRelativePath();
-                std::string error;
-                if (!AdConfigSerializer::WriteFile(target, *shipped, &error)) {
-                    Debug::LogWarning("AdAppHelper: could not write the working ad configuration {}: {}",
-                                      target.string(), error);
+    LoadAdConfigFromAssetFilePath(
+        assetPath, [this, resultAction = std::move(resultAction)](std::optional<AdConfig> shipped) {
+            if (shipped) {
+                std::optional<AdConfig> working = LoadAdConfigFromFilePath(ConfigRelativePath());
+                if (!working || working->mVersion < shipped->mVersion) {
+                    // Replaced atomically (temporary file, rename): a failed write leaves the old copy.
+                    const auto target = std::filesystem::path(Application::persistentDataPath()) / ConfigRelativePath();
+                    std::string error;
+                    if (!AdConfigSerializer::WriteFile(target, *shipped, &error)) {
+                        Debug::LogWarning("AdAppHelper: could not write the working ad configuration {}: {}",
+                                          target.string(), error);
+                    }
                 }
             }
-        }
-        if (resultAction) resultAction();
-    });
+            if (resultAction) resultAction();
+        });
 }
 
 void AdAppHelper::LoadAdConfigFromAssetFilePath(const std::string& assetPath,
                                                 std::function<void(std::optional<AdConfig>)> action) {
-    StartCoroutine(MobileUtils::AsyncGetTxtFromFile(assetPath, [assetPath, action = std::move(action)](std::string text) {
-        if (action) action(ParseConfig(text, assetPath));
-    }));
+    StartCoroutine(
+        MobileUtils::AsyncGetTxtFromFile(assetPath, [assetPath, action = std::move(action)](std::string text) {
+            if (action) action(ParseConfig(text, assetPath));
+        }));
 }
 
 std::optional<AdConfig> AdAppHelper::LoadAdConfigFromFilePath(const std::string& path) {
@@ -303,8 +303,8 @@ bool AdAppHelper::IsAdSilent() const {
 
 // A span of elapsed time: a device clock set back before start-up does not hold loads back.
 bool AdAppHelper::LoadDelayPassed() const {
-    const std::int64_t delayMillis =
-        static_cast<std::int64_t>(mAdConfig.mAdCtrl ? mAdConfig.mAdCtrl->adLoadDelay : 0) * 1000;
+    const std::int64_t delayMillis = static_cast<std::int64_t>(mAdConfig.mAdCtrl ? mAdConfig.mAdCtrl->adLoadDelay : 0) *
+                                     1000;
     return TimeUtil::GetMonotonicTimeInMills() - mEnterTime >= delayMillis;
 }
 
@@ -320,7 +320,8 @@ void AdAppHelper::PostLoadRequest(int eventCode, std::optional<AdNetwork> adNetw
     if (IsAdSilent()) return;
     const AdNetwork network = adNetwork.value_or(AdNetwork::All);
     DelayDo([eventCode, network] {
-        if (GameEventBus* bus = GameEventBus::Instance()) bus->PostEvent(std::make_shared<EventBean>(eventCode, network));
+        if (GameEventBus* bus = GameEventBus::Instance())
+            bus->PostEvent(std::make_shared<EventBean>(eventCode, network));
     });
 }
 
@@ -377,8 +378,7 @@ void AdAppHelper::RunLoadStep(int eventCode, std::optional<AdNetwork> adNetwork)
         case AdSdkConst::EventCodeLoadRecommendCustomAd:
             if (mRecommendAd) mRecommendAd->LoadNewCustom();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -405,9 +405,7 @@ void AdAppHelper::LoadNewRecommendCustomInternal() {
 
 void AdAppHelper::ReceiveEvent(const EventBean& eventBean) {
     switch (eventBean.mEventCode) {
-        case AdSdkConst::EventCodeInitAd:
-            try {
-                InitAdObject();
+        case AdSdkConst::EventCodeInitAd: try { InitAdObject();
             } catch (...) {
                 // The adapter keeps its previous lists.
             }
@@ -437,8 +435,7 @@ void AdAppHelper::ReceiveEvent(const EventBean& eventBean) {
             if (mAdMobAd && !mAdMobAd->SdkInitSuccess()) mAdMobAd->InitSdk();
             PostBusEvent(mReInitAdmobSdkEventBean, 5);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

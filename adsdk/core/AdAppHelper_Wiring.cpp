@@ -74,8 +74,7 @@ public:
     void ShowFullAd(const std::string& fullName) override { Ad().ShowFullAd(fullName); }
     // "No app" reaches the action as an empty bean (no appId, no pictures), so the game can
     // take its spot down.
-    void ShowCustomAd(const std::string& posName,
-                      std::function<void(const AdConfig::RecommendBean&)> action) override {
+    void ShowCustomAd(const std::string& posName, std::function<void(const AdConfig::RecommendBean&)> action) override {
         Ad().ShowCustomAd(posName, [action = std::move(action)](std::shared_ptr<AdConfig::RecommendBean> bean) {
             if (!action) return;
             if (bean) action(*bean);

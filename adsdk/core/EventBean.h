@@ -12,8 +12,7 @@ namespace VelomarkAds {
 // handlers must not rely on seeing a fresh object.
 class EventBean {
 public:
-    explicit EventBean(int eventCode, std::optional<AdNetwork> obj = std::nullopt)
-        : mEventCode(eventCode), mObj(obj) {}
+    explicit EventBean(int eventCode, std::optional<AdNetwork> obj = std::nullopt) : mEventCode(eventCode), mObj(obj) {}
 
     int mEventCode;
     std::optional<AdNetwork> mObj;

@@ -59,7 +59,8 @@ private:
         const std::string where = path + "." + key;
         if (it->is_number_unsigned()) {
             const auto v = it->get<std::uint64_t>();
-            if (v > static_cast<std::uint64_t>(kMax)) return Bad(where, "integer " + it->dump() + " does not fit 32 bits");
+            if (v > static_cast<std::uint64_t>(kMax))
+                return Bad(where, "integer " + it->dump() + " does not fit 32 bits");
             out = static_cast<std::int32_t>(v);
         } else if (it->is_number_integer()) {
             const auto v = it->get<std::int64_t>();

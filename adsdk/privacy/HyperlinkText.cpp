@@ -81,7 +81,8 @@ void HyperlinkText::FillBoxes() {
         for (std::size_t byte = 0; byte < m_OutputText.size(); ++byte) {
             if ((static_cast<unsigned char>(m_OutputText[byte]) & 0xC0) == 0x80) continue;
             while (g < glyphs.size() && glyphs[g].byteOffset < byte) ++g;
-            if (g < glyphs.size() && glyphs[g].byteOffset == byte) glyphOfCodePoint[static_cast<std::size_t>(cp)] = static_cast<std::int32_t>(g);
+            if (g < glyphs.size() && glyphs[g].byteOffset == byte)
+                glyphOfCodePoint[static_cast<std::size_t>(cp)] = static_cast<std::int32_t>(g);
             ++cp;
         }
     }

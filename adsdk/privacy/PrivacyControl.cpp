@@ -4,9 +4,9 @@
 #include <typeindex>
 
 #include "adsdk/api/AdNetwork.h"
-#include "adsdk/core/AdAppHelper.h"
 #include "adsdk/api/AdSdkConst.h"
 #include "adsdk/api/LogUtil.h"
+#include "adsdk/core/AdAppHelper.h"
 #include "adsdk/privacy/PrivacySettings.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
@@ -44,9 +44,10 @@ void PrivacyControl::ApplyStartOptions() {
     std::optional<PrivacySettings> settings = PrivacySettings::Load(file, &error);
     if (!settings) {
         // The game still starts: no test devices, and the links open the built-in documents.
-        Debug::LogWarning("privacy settings not read ({}); starting without test devices, the document links open "
-                          "the built-in addresses",
-                          error);
+        Debug::LogWarning(
+            "privacy settings not read ({}); starting without test devices, the document links open "
+            "the built-in addresses",
+            error);
         settings = PrivacySettings{};
     } else if (settings->termsUrl.empty() || settings->privacyPolicyUrl.empty()) {
         Debug::LogWarning("privacy settings {}: a document address is missing; its link opens the built-in address",

@@ -30,7 +30,7 @@ public:
     int nextSceneIndex = 1;
     GameObject* portrait = nullptr;
     GameObject* landScape = nullptr;
-    bool mLoadingWithOpenAd = true;  // the loading screen may show an app-open ad
+    bool mLoadingWithOpenAd = true;      // the loading screen may show an app-open ad
     std::filesystem::path settingsFile;  // empty: PrivacySettings::DefaultFile()
 
     // Found in the active layout.

@@ -54,9 +54,11 @@ GameObject* Layout(const char* name, GameObject* canvas, Vector2 card) {
     panelImg->cornerRadius = 56;
     panelImg->shadow = true;
     Label(panel, "Title", "SINKHOLE", 110, {0, card.y * 0.5f - 120}, {card.x - 80, 140})->bold = true;
-    auto* text = UI::CreateRect("GText", panel, {0.5f, 0.5f}, {0, 30}, {card.x - 100, 200})->AddComponent<HyperlinkText>();
-    text->text = "Playing means you accept the <a href=term_link>Terms of Service</a>\n"
-                 "and the <a href=policy_link>Privacy Policy</a>.";
+    auto* text =
+        UI::CreateRect("GText", panel, {0.5f, 0.5f}, {0, 30}, {card.x - 100, 200})->AddComponent<HyperlinkText>();
+    text->text =
+        "Playing means you accept the <a href=term_link>Terms of Service</a>\n"
+        "and the <a href=policy_link>Privacy Policy</a>.";
     text->fontSize = 40;
     text->color = kNavy;
     text->bestFit = true;

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/services/Application.h"
 #include "engine/core/LocalFile.h"
+#include "engine/services/Application.h"
 
 namespace VelomarkAds {
 
@@ -25,7 +25,8 @@ std::optional<PrivacySettings> PrivacySettings::Load(const std::filesystem::path
     if (doc.is_discarded()) return fail("not valid JSON");
     if (!doc.is_object()) return fail("expected a JSON object");
     PrivacySettings s;
-    for (auto [key, field] : {std::pair{"privacy_policy_url", &s.privacyPolicyUrl}, std::pair{"terms_url", &s.termsUrl}}) {
+    for (auto [key, field] :
+         {std::pair{"privacy_policy_url", &s.privacyPolicyUrl}, std::pair{"terms_url", &s.termsUrl}}) {
         auto it = doc.find(key);
         if (it == doc.end()) continue;
         if (!it->is_string()) return fail(std::string("\"") + key + "\" must be a string");

@@ -89,7 +89,8 @@ void DownloadManager::Download(const std::string& url, const CallBack& callback,
         info.AddCallBack(callback);
     }
     RequestBean bean = RequestBean::For(url, downloadFolder);
-    const bool running = std::find(mCurrentDownloadTask.begin(), mCurrentDownloadTask.end(), bean) != mCurrentDownloadTask.end();
+    const bool running = std::find(mCurrentDownloadTask.begin(), mCurrentDownloadTask.end(), bean) !=
+                         mCurrentDownloadTask.end();
     const bool waiting = std::any_of(mWaitDownloadTask.begin(), mWaitDownloadTask.end(),
                                      [&](const auto& w) { return w.first == bean; });
     if (running || waiting) return;  // that request serves the callback
@@ -130,8 +131,9 @@ Routine DownloadManager::LoadRemoteFile(RequestBean requestBean, bool isNet, Dow
         // The cache file by a proper address: absolute (the data folder may be given relative to
         // the working folder) and escaped (its path may hold "%", "#" or spaces).
         const std::string address = isNet ? requestBean.url : WebRequest::FileAddress(requestBean.saveFilePath);
-        std::unique_ptr<WebRequest> request =
-            downloadHandler == DownloadHandlerType::Texture ? WebRequest::GetTexture(address) : WebRequest::Get(address);
+        std::unique_ptr<WebRequest> request = downloadHandler == DownloadHandlerType::Texture
+                                                  ? WebRequest::GetTexture(address)
+                                                  : WebRequest::Get(address);
         request->SetTimeout(mDownloadTimeOut);
         request->SetMaxBodyBytes(MaxFileBytes);
         request->SetMaxPicturePixels(MaxPicturePixels);
@@ -146,7 +148,8 @@ Routine DownloadManager::LoadRemoteFile(RequestBean requestBean, bool isNet, Dow
     DownloadEnd(requestBean);
 }
 
-bool DownloadManager::HandleDownload(const RequestBean& requestBean, const WebRequest& handle, bool isNet, bool picture) {
+bool DownloadManager::HandleDownload(const RequestBean& requestBean, const WebRequest& handle, bool isNet,
+                                     bool picture) {
     if (isNet) {
         try {
             WriteDownloadCacheFile(requestBean.saveFilePath, handle.bytes());

@@ -30,8 +30,8 @@ void WriteDownloadCacheFile(const std::filesystem::path& path, std::span<const s
 // Fetches files into a disk cache under the persistent folder and hands their contents to the
 // callbacks waiting for each address. A cached address is read back from disk (a file://
 // request for the cache file's absolute, escaped path) instead of the web. Files above
-// MaxFileBytes and pictures above MaxPicturePixels fail like network errors. At most four web downloads run at once (a new one starts while
-// at most MaxDownloadNum run); later ones wait in a first-in-first-out list. Every request has a
+// MaxFileBytes and pictures above MaxPicturePixels fail like network errors. At most four web downloads run at once (a
+// new one starts while at most MaxDownloadNum run); later ones wait in a first-in-first-out list. Every request has a
 // time-out of DownloadTimeOut seconds. Failures call no callback. Main thread only.
 class DownloadManager : public SingletonMonoDontDestroy<DownloadManager> {
 public:
@@ -60,8 +60,8 @@ public:
     // What a callback receives.
     struct MemoryCache {
         std::vector<std::uint8_t> data;
-        std::string text;                  // data as UTF-8 text
-        std::shared_ptr<Image> tex;        // the picture for a Texture request; null otherwise
+        std::string text;            // data as UTF-8 text
+        std::shared_ptr<Image> tex;  // the picture for a Texture request; null otherwise
         RequestBean requestBean;
     };
 
@@ -92,7 +92,7 @@ public:
         std::function<void(const MemoryCache&)> mFn;
         std::shared_ptr<int> mIdentity;  // plain functions: shared by copies only
         const void* mObject = nullptr;
-        std::string mMethod;             // bytes of the member pointer
+        std::string mMethod;  // bytes of the member pointer
     };
 
     // The callbacks waiting for one address.

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <filesystem>
 
-#include "adsdk/config/AdHelperHooks.h"
 #include "adsdk/api/AdSdkConst.h"
 #include "adsdk/api/AdStateListener.h"
 #include "adsdk/api/MobileUtils.h"
+#include "adsdk/config/AdHelperHooks.h"
 #include "adsdk/recommend/RecommendFullPanel.h"
 #include "adsdk/utils/NativeUtil.h"
 #include "engine/core/GameObject.h"
@@ -89,10 +89,9 @@ void RecommendAd::RequestPicture(const std::string& configured, DownloadManager:
 }
 
 void RecommendAd::PrefetchPicture(const std::string& url) {
-    RequestPicture(url, DownloadManager::DownloadHandlerType::Buffer,
-                   [this, url](const DownloadManager::MemoryCache& cache) {
-                       mCacheImg[url] = cache.requestBean.saveFilePath;
-                   });
+    RequestPicture(
+        url, DownloadManager::DownloadHandlerType::Buffer,
+        [this, url](const DownloadManager::MemoryCache& cache) { mCacheImg[url] = cache.requestBean.saveFilePath; });
 }
 
 Routine RecommendAd::LoadNewCustom() {

@@ -55,7 +55,8 @@ GameObject* BuildLayout(const char* name, GameObject* root, RecommendFullPanel* 
     iconImage->raycastTarget = false;  // a tap on the icon is a tap on the ad
     const float textLeft = margin * 2 + iconSize;
     const float textWidth = pictureSize.x - textLeft - margin;
-    Label(detail, "AdTitle", iconSize * 0.34f, true, {textLeft, margin + iconSize * 0.5f}, {textWidth, iconSize * 0.45f});
+    Label(detail, "AdTitle", iconSize * 0.34f, true, {textLeft, margin + iconSize * 0.5f},
+          {textWidth, iconSize * 0.45f});
     Label(detail, "AdSubtitle", iconSize * 0.22f, false, {textLeft, margin + iconSize * 0.08f},
           {textWidth, iconSize * 0.36f});
 

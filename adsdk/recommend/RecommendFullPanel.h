@@ -20,7 +20,7 @@ struct AdHelperHooks;
 // (Registry<RecommendFullPanel>::FirstActive()). Main thread only.
 class RecommendFullPanel : public DelayBehaviour, public Registry<RecommendFullPanel> {
 public:
-    GameObject* portrait = nullptr;   // set by the template; children of the panel
+    GameObject* portrait = nullptr;  // set by the template; children of the panel
     GameObject* landScape = nullptr;
 
     std::shared_ptr<AdConfig::RecommendBean> mRecommendBean;

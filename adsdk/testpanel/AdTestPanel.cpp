@@ -142,12 +142,8 @@ void AdTestPanel::ShowRewardedAd() {
     Helper().ShowRewardVideoAd("激励视频", [self = Ref<AdTestPanel>(this)](RewardResultType result) {
         if (!self) return;
         switch (result) {
-            case RewardResultType::GetReward:
-                self->Report("Rewarded Ad Get Success");
-                break;
-            case RewardResultType::CancelReward:
-                self->DebugLog("Rewarded Ad Get Cancel");
-                break;
+            case RewardResultType::GetReward: self->Report("Rewarded Ad Get Success"); break;
+            case RewardResultType::CancelReward: self->DebugLog("Rewarded Ad Get Cancel"); break;
             case RewardResultType::NotAvailable:
                 self->DebugLog("Rewarded Ad Not Ready");
                 if (self->statusText) self->statusText->text = "Rewarded Ad Get Fail";
@@ -193,7 +189,9 @@ void AdTestPanel::CheckRewardFullAdLoad() {
 
 void AdTestPanel::ShowRewardFullAd() {
     Helper().ShowRewardFullAd("激励全屏", [self = Ref<AdTestPanel>(this)](RewardResultType result) {
-        if (self) self->Report(result == RewardResultType::GetReward ? "RewardFull Ad Get Success" : "RewardFull Ad Get Fail");
+        if (self)
+            self->Report(result == RewardResultType::GetReward ? "RewardFull Ad Get Success"
+                                                               : "RewardFull Ad Get Fail");
     });
 }
 
@@ -201,9 +199,10 @@ void AdTestPanel::ShowRewardFullAd() {
 
 void AdTestPanel::ShowCustomRecommend() {
     if (Helper().IsCustomLoaded()) {
-        Helper().ShowCustomRecommendBean(kCustomPosName, [self = Ref<AdTestPanel>(this)](const AdConfig::RecommendBean& bean) {
-            if (self) self->OnCustomRecommend(bean);
-        });
+        Helper().ShowCustomRecommendBean(kCustomPosName,
+                                         [self = Ref<AdTestPanel>(this)](const AdConfig::RecommendBean& bean) {
+                                             if (self) self->OnCustomRecommend(bean);
+                                         });
     } else if (mCustomBt) {
         mCustomBt->SetActive(false);
     }
@@ -221,7 +220,8 @@ void AdTestPanel::OnCustomRecommend(const AdConfig::RecommendBean& bean) {
     auto* image = mCustomBt->GetComponent<UI::Image>();
     if (image == nullptr) return;
     auto picture = bean.textures.find(RecommendImgType::Custom);
-    if (picture != bean.textures.end() && picture->second) image->sprite = UI::Sprite{Texture::FromImage(*picture->second)};
+    if (picture != bean.textures.end() && picture->second)
+        image->sprite = UI::Sprite{Texture::FromImage(*picture->second)};
     mCustomBt->SetActive(true);
 }
 

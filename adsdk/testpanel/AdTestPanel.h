@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "adsdk/config/AdConfig.h"
-#include "engine/delay/DelayBehaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/delay/DelayBehaviour.h"
 #include "engine/ui/UiEvent.h"
 
 class GameObject;
@@ -48,7 +48,7 @@ public:
     bool showFpsMeter = true;
     Ref<UI::Text> fpsMeter;  // on an object of its own: hiding the meter deactivates that object
     Ref<UI::Text> statusText;
-    Ref<GameObject> mCustomBt;  // the corner button; shown once an app's picture is on it
+    Ref<GameObject> mCustomBt;                              // the corner button; shown once an app's picture is on it
     std::optional<AdConfig::RecommendBean> mRecommendBean;  // the app last delivered
 
     // Set-up values (AdTestSettings); registered on the first frame.

@@ -27,7 +27,7 @@ const Color kCheck = Color::FromRgba32(80, 90, 120);
 const Color kShow = Color::FromRgba32(40, 160, 110);
 const Color kHide = Color::FromRgba32(190, 80, 80);
 
-constexpr float kRowHeight = 120;   // reference units of the 1080 × 1920 canvas
+constexpr float kRowHeight = 120;  // reference units of the 1080 × 1920 canvas
 constexpr float kRowGap = 18;
 constexpr float kLabelWidth = 250;
 constexpr float kButtonGap = 16;
@@ -50,7 +50,7 @@ UI::Image* Rounded(GameObject* go, Color color, float radius) {
 }
 
 struct Action {
-    const char* name;   // object name, e.g. "LoadInterstitialButton"
+    const char* name;  // object name, e.g. "LoadInterstitialButton"
     const char* label;
     Color color;
     void (AdTestPanel::*handler)();
@@ -64,8 +64,8 @@ void Row(GameObject* parent, int index, const char* caption, std::initializer_li
     std::erase(rowName, ' ');
     GameObject* row = UI::CreateRect(rowName + "Row", parent, {0, 1}, {0, 1}, {kMargin, y}, {width, kRowHeight});
     Rounded(row, kCard, 24)->raycastTarget = false;
-    TextOn(UI::CreateRect("Caption", row, {0, 0.5f}, {0, 0.5f}, {28, 0}, {kLabelWidth - 36, kRowHeight}), caption, 40, kInk,
-           UI::TextAnchor::MiddleLeft)
+    TextOn(UI::CreateRect("Caption", row, {0, 0.5f}, {0, 0.5f}, {28, 0}, {kLabelWidth - 36, kRowHeight}), caption, 40,
+           kInk, UI::TextAnchor::MiddleLeft)
         ->bold = true;
     const float count = static_cast<float>(actions.size());
     const float buttonWidth = (width - kLabelWidth - kButtonGap * (count + 1)) / count;
@@ -73,8 +73,8 @@ void Row(GameObject* parent, int index, const char* caption, std::initializer_li
     for (const Action& action : actions) {
         GameObject* go = UI::CreateRect(action.name, row, {0, 0.5f}, {0, 0.5f}, {x, 0}, {buttonWidth, kRowHeight - 28});
         Rounded(go, action.color, 18);
-        TextOn(UI::CreateRect("Label", go, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {buttonWidth - 16, kRowHeight - 40}), action.label,
-               36, Color::white(), UI::TextAnchor::MiddleCenter);
+        TextOn(UI::CreateRect("Label", go, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {buttonWidth - 16, kRowHeight - 40}),
+               action.label, 36, Color::white(), UI::TextAnchor::MiddleCenter);
         auto handler = action.handler;
         go->AddComponent<UI::Button>()->onClick.AddListener([panel, handler] { (panel->*handler)(); });
         x += buttonWidth + kButtonGap;
@@ -106,13 +106,13 @@ AdTestPanel* Build(const AdTestSettings& settings, const std::string& backScene)
     TextOn(UI::CreateRect("Title", panelGo, {0, 1}, {0, 1}, {kMargin, -50}, {600, 90}), "Ad Test", 72, kInk,
            UI::TextAnchor::MiddleLeft)
         ->bold = true;
-    panel->fpsMeter = TextOn(UI::CreateRect("FpsMeter", panelGo, {0, 1}, {0, 1}, {kMargin, -145}, {640, 56}), "", 36, kMuted,
-                             UI::TextAnchor::MiddleLeft);
+    panel->fpsMeter = TextOn(UI::CreateRect("FpsMeter", panelGo, {0, 1}, {0, 1}, {kMargin, -145}, {640, 56}), "", 36,
+                             kMuted, UI::TextAnchor::MiddleLeft);
 
     GameObject* status = UI::CreateRect("StatusLine", panelGo, {0, 1}, {0, 1}, {kMargin, -250}, {width, 110});
     Rounded(status, Color::FromRgba32(14, 16, 24), 20)->raycastTarget = false;
-    panel->statusText = TextOn(UI::CreateRect("StatusText", status, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {width - 48, 90}), "", 44,
-                               Color::FromRgba32(120, 230, 160), UI::TextAnchor::MiddleLeft);
+    panel->statusText = TextOn(UI::CreateRect("StatusText", status, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {width - 48, 90}),
+                               "", 44, Color::FromRgba32(120, 230, 160), UI::TextAnchor::MiddleLeft);
 
     GameObject* rows = UI::CreateRect("Formats", panelGo, {0, 1}, {0, 1}, {0, -400}, {1080, 1400});
     using P = AdTestPanel;
@@ -172,7 +172,8 @@ void Register(const std::string& backScene) {
     SceneManager::RegisterScene(kBuildIndex, kName, [backScene](Scene&) {
         std::string error;
         std::optional<AdTestSettings> settings = AdTestSettings::Load(AdTestSettings::DefaultFile(), &error);
-        if (!settings) Debug::LogError("AdTestScene: " + error + "; starting without test devices or document addresses");
+        if (!settings)
+            Debug::LogError("AdTestScene: " + error + "; starting without test devices or document addresses");
         Build(settings.value_or(AdTestSettings{}), backScene);
     });
 }

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/services/Application.h"
 #include "engine/core/LocalFile.h"
+#include "engine/services/Application.h"
 
 namespace VelomarkAds {
 
@@ -38,7 +38,8 @@ std::optional<AdTestSettings> AdTestSettings::Load(const std::filesystem::path& 
             const auto isDeviceId = [](const nlohmann::json& id) {
                 if (!id.is_string()) return false;
                 const std::string& s = id.get_ref<const std::string&>();
-                return s.size() == 32 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c); });
+                return s.size() == 32 &&
+                       std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c); });
             };
             if (!ids.is_array() || !std::all_of(ids.begin(), ids.end(), isDeviceId))
                 why = "\"test_devices\" must be a list of ids of 32 hexadecimal digits";

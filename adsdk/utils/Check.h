@@ -18,24 +18,18 @@ public:
 
     // std::vector, std::map, std::unordered_map, std::array, std::list, ...
     template <class C>
-        requires requires(const C& c) {
-            { c.empty() } -> std::convertible_to<bool>;
-        }
-    static bool IsEmpty(const C& container) {
-        return container.empty();
+    requires requires(const C& c) {
+        { c.empty() } -> std::convertible_to<bool>;
     }
+    static bool IsEmpty(const C& container) { return container.empty(); }
 
     // A pointer to any of the above: null counts as empty.
     template <class T>
-        requires requires(const T& t) { Check::IsEmpty(t); }
-    static bool IsEmpty(const T* value) {
-        return value == nullptr || IsEmpty(*value);
-    }
+    requires requires(const T& t) { Check::IsEmpty(t); }
+    static bool IsEmpty(const T* value) { return value == nullptr || IsEmpty(*value); }
     template <class T>
-        requires requires(const T& t) { Check::IsEmpty(t); }
-    static bool IsEmpty(const std::shared_ptr<T>& value) {
-        return value == nullptr || IsEmpty(*value);
-    }
+    requires requires(const T& t) { Check::IsEmpty(t); }
+    static bool IsEmpty(const std::shared_ptr<T>& value) { return value == nullptr || IsEmpty(*value); }
 };
 
 }  // namespace VelomarkAds

@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "adsdk/utils/Utf8.h"
-#include "engine/services/Application.h"
 #include "engine/core/LocalFile.h"
+#include "engine/services/Application.h"
 
 namespace VelomarkAds {
 
@@ -53,8 +53,8 @@ void WriteFile(const fs::path& file, std::int64_t seek, std::span<const std::uin
     bool ok = seek >= 0;
     if (ok) ok = static_cast<bool>(out.seekp(static_cast<std::streamoff>(seek)));
     if (ok && !bytes.empty()) {
-        ok = static_cast<bool>(out.write(reinterpret_cast<const char*>(bytes.data()),
-                                         static_cast<std::streamsize>(bytes.size())));
+        ok = static_cast<bool>(
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())));
     }
     out.close();  // closed on every path before a failure is raised
     if (seek < 0) throw std::runtime_error("FileUtility: negative write position for " + file.string());
@@ -84,7 +84,8 @@ void FileUtility::CreateDirectory(const std::string& path) {
     std::error_code error;
     if (fs::is_directory(folder, error)) return;
     fs::create_directories(folder, error);
-    if (error) throw std::runtime_error("FileUtility: cannot create folder " + folder.string() + ": " + error.message());
+    if (error)
+        throw std::runtime_error("FileUtility: cannot create folder " + folder.string() + ": " + error.message());
 }
 
 void FileUtility::CreateFile(const std::string& path) {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/delay/DelayBehaviour.h"
 #include "adsdk/utils/SingletonName.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
+#include "engine/delay/DelayBehaviour.h"
 
 namespace VelomarkAds {
 

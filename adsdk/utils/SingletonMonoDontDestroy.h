@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/delay/DelayBehaviour.h"
 #include "adsdk/utils/SingletonMono.h"
 #include "engine/core/Ref.h"
+#include "engine/delay/DelayBehaviour.h"
 
 namespace VelomarkAds {
 

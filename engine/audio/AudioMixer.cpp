@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-AudioMixer::AudioMixer(int sampleRate, int channels) : rate_(sampleRate > 0 ? sampleRate : 48000), channels_(channels > 0 ? channels : 2) {}
+AudioMixer::AudioMixer(int sampleRate, int channels)
+    : rate_(sampleRate > 0 ? sampleRate : 48000), channels_(channels > 0 ? channels : 2) {}
 
 bool AudioMixer::LoadClip(std::string name, const std::vector<float>& in, int sampleRate, int channels) {
     if (name.empty() || in.empty() || sampleRate <= 0 || channels <= 0) return false;
@@ -32,7 +33,8 @@ bool AudioMixer::LoadClip(std::string name, const std::vector<float>& in, int sa
         auto t = static_cast<float>(src - static_cast<double>(i0));
         for (int c = 0; c < channels_; ++c) {
             float a = sampleAt(i0, c), b = sampleAt(i1, c);
-            clip->samples[f * static_cast<std::size_t>(channels_) + static_cast<std::size_t>(c)] = std::clamp(a + (b - a) * t, -1.0f, 1.0f);
+            clip->samples[f * static_cast<std::size_t>(channels_) + static_cast<std::size_t>(c)] = std::clamp(
+                a + (b - a) * t, -1.0f, 1.0f);
         }
     }
     std::lock_guard lock(mutex_);

@@ -56,7 +56,8 @@ std::vector<float> AudioSynth::Chime() {
             double t = static_cast<double>(i) / kSampleRate - start;
             double env = std::exp(-t * 5.0) * Attack(t, 0.004);
             // Fundamental plus a soft inharmonic partial gives the bell colour.
-            double s = std::sin(kTwoPi * notes[n] * t) + 0.3 * std::sin(kTwoPi * notes[n] * 2.76 * t) * std::exp(-t * 8.0);
+            double s = std::sin(kTwoPi * notes[n] * t) +
+                       0.3 * std::sin(kTwoPi * notes[n] * 2.76 * t) * std::exp(-t * 8.0);
             out[i] += static_cast<float>(0.27 * env * s);
         }
     }

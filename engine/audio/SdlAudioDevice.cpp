@@ -42,6 +42,7 @@ bool SdlAudioDevice::LoadClip(std::string name, std::vector<float> samples, int 
 
 void SdlAudioDevice::Callback(void* self, unsigned char* stream, int bytes) {
     auto* device = static_cast<SdlAudioDevice*>(self);
-    const auto frames = static_cast<std::size_t>(bytes) / (sizeof(float) * static_cast<std::size_t>(device->mixer_.channels()));
+    const auto frames = static_cast<std::size_t>(bytes) /
+                        (sizeof(float) * static_cast<std::size_t>(device->mixer_.channels()));
     device->mixer_.Mix(reinterpret_cast<float*>(stream), frames);
 }

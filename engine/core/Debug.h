@@ -22,18 +22,15 @@ public:
     static void LogException(std::string_view what);
 
     template <class... Args>
-        requires(sizeof...(Args) > 0)
-    static void Log(fmt::format_string<Args...> f, Args&&... args) {
+    requires(sizeof...(Args) > 0) static void Log(fmt::format_string<Args...> f, Args&&... args) {
         Log(std::string_view(fmt::format(f, std::forward<Args>(args)...)));
     }
     template <class... Args>
-        requires(sizeof...(Args) > 0)
-    static void LogWarning(fmt::format_string<Args...> f, Args&&... args) {
+    requires(sizeof...(Args) > 0) static void LogWarning(fmt::format_string<Args...> f, Args&&... args) {
         LogWarning(std::string_view(fmt::format(f, std::forward<Args>(args)...)));
     }
     template <class... Args>
-        requires(sizeof...(Args) > 0)
-    static void LogError(fmt::format_string<Args...> f, Args&&... args) {
+    requires(sizeof...(Args) > 0) static void LogError(fmt::format_string<Args...> f, Args&&... args) {
         LogError(std::string_view(fmt::format(f, std::forward<Args>(args)...)));
     }
 

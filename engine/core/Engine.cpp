@@ -213,8 +213,9 @@ void EngineAccess::FlushDestroys() {
         }
     }
     if (!s.destroyQueue.empty()) {
-        Debug::LogError("Object::Destroy: destroy calls from OnDestroy kept queueing more objects; {} left for the next frame",
-                        s.destroyQueue.size());
+        Debug::LogError(
+            "Object::Destroy: destroy calls from OnDestroy kept queueing more objects; {} left for the next frame",
+            s.destroyQueue.size());
     }
 }
 

@@ -28,9 +28,9 @@ struct RoutineState {
     Routine::Handle top;
     std::coroutine_handle<> current;  // innermost frame of the nested chain
     WaitSpec wait;
-    std::int64_t waitFrame = 0;   // Time::frameCount() when it suspended
-    std::uint64_t waitTick = 0;   // pass tick when it suspended (end-of-frame and fixed waits)
-    double until = 0.0;           // Seconds / SecondsRealtime target
+    std::int64_t waitFrame = 0;  // Time::frameCount() when it suspended
+    std::uint64_t waitTick = 0;  // pass tick when it suspended (end-of-frame and fixed waits)
+    double until = 0.0;          // Seconds / SecondsRealtime target
     bool running = false;
     bool failed = false;
     bool abandoned = false;
@@ -102,7 +102,7 @@ struct EngineState {
         std::uint64_t seq;
         bool removed;
     };
-    std::vector<SystemEntry> systems;  // sorted by (order, seq)
+    std::vector<SystemEntry> systems;       // sorted by (order, seq)
     std::vector<EngineSystem*> systemView;  // the live ones, rebuilt when systemsChanged
     bool systemsChanged = false;
     std::uint64_t systemSeq = 0;

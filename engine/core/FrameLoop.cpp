@@ -44,7 +44,8 @@ void RunDueTimedDestroys() {
     if (s.timedDestroys.empty()) return;
     auto due = std::partition(s.timedDestroys.begin(), s.timedDestroys.end(),
                               [&](const EngineState::TimedDestroy& d) { return d.object && d.at > s.time + 1e-9; });
-    std::vector<EngineState::TimedDestroy> ready(std::make_move_iterator(due), std::make_move_iterator(s.timedDestroys.end()));
+    std::vector<EngineState::TimedDestroy> ready(std::make_move_iterator(due),
+                                                 std::make_move_iterator(s.timedDestroys.end()));
     s.timedDestroys.erase(due, s.timedDestroys.end());
     for (auto& d : ready) Object::Destroy(d.object.get());
 }

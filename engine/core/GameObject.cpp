@@ -113,8 +113,7 @@ void EngineAccess::Register(Behaviour* b, std::uint8_t hooks) {
 }
 
 void EngineAccess::UpdateTicking(Behaviour* b) {
-    b->ticking_ = b->activeAndEnabled_ && b->started_ && !b->IsDestroyPending() &&
-                  !b->gameObject()->IsDestroyPending();
+    b->ticking_ = b->activeAndEnabled_ && b->started_ && !b->IsDestroyPending() && !b->gameObject()->IsDestroyPending();
 }
 
 // Brings one behaviour's lifecycle in line with its flags; idempotent, so callbacks that change

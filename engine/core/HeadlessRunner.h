@@ -9,9 +9,9 @@
 class HeadlessRunner {
 public:
     struct Options {
-        double dt = 1.0 / 60.0;                 // real seconds fed to each frame
-        std::int64_t maxFrames = -1;            // stop after this many frames of this run; < 0: no limit
-        double maxGameSeconds = -1.0;           // stop once Time::time() reaches it; < 0: no limit
+        double dt = 1.0 / 60.0;                   // real seconds fed to each frame
+        std::int64_t maxFrames = -1;              // stop after this many frames of this run; < 0: no limit
+        double maxGameSeconds = -1.0;             // stop once Time::time() reaches it; < 0: no limit
         const std::atomic<bool>* stop = nullptr;  // stop when it becomes true (SIGINT handler)
     };
     enum class StopReason { FrameLimit, GameTimeLimit, Quit, StopFlag };

@@ -41,8 +41,7 @@ Image::Image(int width, int height, std::vector<std::uint8_t> rgba) {
     }
     const auto expected = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     if (rgba.size() != expected) {
-        error_ = "pixel buffer holds " + std::to_string(rgba.size()) + " bytes, expected " +
-                 std::to_string(expected);
+        error_ = "pixel buffer holds " + std::to_string(rgba.size()) + " bytes, expected " + std::to_string(expected);
         return;
     }
     width_ = width;
@@ -57,8 +56,7 @@ Image Image::Failed(std::string error) {
 }
 
 Image Image::Decode(std::span<const char> bytes, std::int64_t maxPixels) {
-    return Decode(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                                bytes.size()),
+    return Decode(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                   maxPixels);
 }
 
@@ -73,8 +71,7 @@ Image Image::Decode(std::span<const std::uint8_t> bytes, std::int64_t maxPixels)
         return Failed(std::string("not a readable picture: ") + stbi_failure_reason());
     }
     if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > std::min(maxPixels, kMaxPixels)) {
-        return Failed("picture size " + std::to_string(w) + "x" + std::to_string(h) +
-                      " is above the limit");
+        return Failed("picture size " + std::to_string(w) + "x" + std::to_string(h) + " is above the limit");
     }
 
     stbi_uc* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4);

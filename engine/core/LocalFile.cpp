@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -53,9 +53,11 @@ ReadResult Read(const std::filesystem::path& path, std::size_t maxBytes) {
     }
     struct stat st {};
     if (::fstat(file.fd, &st) != 0) return Fail(Status::Unreadable, std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return Fail(Status::NotRegular, std::string("not a regular file (") + KindOf(st.st_mode) + ")");
+    if (!S_ISREG(st.st_mode))
+        return Fail(Status::NotRegular, std::string("not a regular file (") + KindOf(st.st_mode) + ")");
     if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
-        return Fail(Status::TooLarge, std::to_string(st.st_size) + " bytes, more than the limit of " + SizeText(maxBytes));
+        return Fail(Status::TooLarge,
+                    std::to_string(st.st_size) + " bytes, more than the limit of " + SizeText(maxBytes));
     }
     ReadResult result;
     result.bytes.resize(static_cast<std::size_t>(st.st_size));

@@ -60,8 +60,8 @@ struct WaitWhile {
 };
 
 // A wait instruction chosen at run time (for APIs that take "one of the built-in waits").
-using YieldInstruction = std::variant<NextFrame, WaitForSeconds, WaitForSecondsRealtime, WaitForEndOfFrame,
-                                      WaitForFixedUpdate>;
+using YieldInstruction =
+    std::variant<NextFrame, WaitForSeconds, WaitForSecondsRealtime, WaitForEndOfFrame, WaitForFixedUpdate>;
 
 // Base for custom waits: the routine stays suspended while keepWaiting() returns true (checked
 // at once, then once per frame after Update).
@@ -153,8 +153,8 @@ struct RoutineNestedAwaiter {
 };
 
 struct Routine::promise_type {
-    RoutineState* state = nullptr;       // the top-level record this frame runs under
-    std::coroutine_handle<> parent;      // the awaiting routine, for nested routines
+    RoutineState* state = nullptr;   // the top-level record this frame runs under
+    std::coroutine_handle<> parent;  // the awaiting routine, for nested routines
 
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -206,8 +206,7 @@ struct Routine::promise_type {
     // Web requests, AsyncOperation, Coroutine...: an lvalue is referenced (it must outlive the
     // wait), an rvalue is moved into the wait, pointers and shared pointers are copied.
     template <class T>
-        requires HasIsDone<std::remove_cvref_t<T>>
-    RoutineWaitAwaiter await_transform(T&& x) {
+    requires HasIsDone<std::remove_cvref_t<T>> RoutineWaitAwaiter await_transform(T&& x) {
         if constexpr (std::is_lvalue_reference_v<T>) {
             return Condition([&x] { return !x.isDone(); });
         } else {
@@ -215,13 +214,11 @@ struct Routine::promise_type {
         }
     }
     template <class T>
-        requires HasIsDone<T>
-    RoutineWaitAwaiter await_transform(T* x) {
+    requires HasIsDone<T> RoutineWaitAwaiter await_transform(T* x) {
         return Condition([x] { return x && !x->isDone(); });
     }
     template <class T>
-        requires HasIsDone<T>
-    RoutineWaitAwaiter await_transform(std::shared_ptr<T> x) {
+    requires HasIsDone<T> RoutineWaitAwaiter await_transform(std::shared_ptr<T> x) {
         return Condition([x = std::move(x)] { return x && !x->isDone(); });
     }
     RoutineNestedAwaiter await_transform(Routine&& child) { return {std::move(child)}; }

@@ -19,8 +19,9 @@ int SceneManager::BuildIndexOf(std::string_view name) {
 namespace {
 bool Known(int buildIndex, const char* call) {
     if (S().registry.count(buildIndex)) return true;
-    Debug::LogError("SceneManager::{}({}): no scene with this build index; register it with SceneManager::RegisterScene",
-                    call, buildIndex);
+    Debug::LogError(
+        "SceneManager::{}({}): no scene with this build index; register it with SceneManager::RegisterScene", call,
+        buildIndex);
     return false;
 }
 }  // namespace
@@ -86,8 +87,8 @@ std::unique_ptr<Scene> EngineAccess::BuildScene(int buildIndex) {
     try {
         if (builder) builder(*scene);
     } catch (const std::exception& e) {
-        Debug::LogError("Scene '{}' (build index {}): its builder failed: {}; the scene is not loaded",
-                        scene->name(), buildIndex, e.what());
+        Debug::LogError("Scene '{}' (build index {}): its builder failed: {}; the scene is not loaded", scene->name(),
+                        buildIndex, e.what());
         ok = false;
     }
     s.buildTarget = previousTarget;

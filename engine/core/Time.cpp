@@ -20,7 +20,8 @@ float Time::fixedDeltaTime() { return static_cast<float>(S().fixedDeltaTime); }
 
 void Time::SetFixedDeltaTime(float seconds) {
     if (!(seconds >= 0.0001f)) {
-        Debug::LogError("Time::SetFixedDeltaTime({}): must be at least 0.0001 s; keeping {}", seconds, fixedDeltaTime());
+        Debug::LogError("Time::SetFixedDeltaTime({}): must be at least 0.0001 s; keeping {}", seconds,
+                        fixedDeltaTime());
         return;
     }
     S().fixedDeltaTime = seconds;

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/delay/DownloadHandler.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Routine.h"
+#include "engine/delay/DownloadHandler.h"
 #include "engine/services/WebRequest.h"
 
 namespace VelomarkAds {

@@ -53,9 +53,7 @@ bool Apply(const Event& e) {
             (e.down ? s.pressed : s.released)[b] = true;
             return true;
         }
-        case Event::Kind::MouseMove:
-            s.mouse = {e.x, e.y, 0};
-            return true;
+        case Event::Kind::MouseMove: s.mouse = {e.x, e.y, 0}; return true;
         case Event::Kind::Key: {
             if (e.code <= 0 || e.code >= kKeys) return true;
             auto k = static_cast<std::size_t>(e.code);
@@ -70,7 +68,7 @@ bool Apply(const Event& e) {
             Vector2 p{e.x, e.y};
             if (e.touch == Input::TouchEvent::Down) {
                 if (t && Ending(t->phase)) return false;  // lifted this frame: begin again next frame
-                if (t) return true;                        // already down
+                if (t) return true;                       // already down
                 s.touches.push_back(Touch{e.code, p, {}, TouchPhase::Began, 1});
                 return true;
             }
@@ -169,7 +167,9 @@ void Input::InjectMouseMove(float x, float y) { Queue({Event::Kind::MouseMove, 0
 void Input::InjectTouch(int fingerId, TouchEvent event, float x, float y) {
     Queue({Event::Kind::Touch, fingerId, event, false, x, y});
 }
-void Input::InjectKey(KeyCode key, bool down) { Queue({Event::Kind::Key, static_cast<int>(key), TouchEvent::Move, down, 0, 0}); }
+void Input::InjectKey(KeyCode key, bool down) {
+    Queue({Event::Kind::Key, static_cast<int>(key), TouchEvent::Move, down, 0, 0});
+}
 void Input::InjectReleaseAll() { Queue({Event::Kind::ReleaseAll, 0, TouchEvent::Cancel, false, 0, 0}); }
 
 void Input::BeginFrame() {

@@ -76,7 +76,8 @@ bool SdlInput::ProcessEvent(const SDL_Event& e) {
         }
         case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
-            Input::InjectPointerMove(ToPixelX(static_cast<float>(e.motion.x)), ToPixelY(static_cast<float>(e.motion.y)));
+            Input::InjectPointerMove(ToPixelX(static_cast<float>(e.motion.x)),
+                                     ToPixelY(static_cast<float>(e.motion.y)));
             return true;
         }
         case SDL_FINGERDOWN:
@@ -94,9 +95,10 @@ bool SdlInput::ProcessEvent(const SDL_Event& e) {
                 else if (e.type == SDL_FINGERMOTION) Input::InjectPointerMove(x, y);
                 else Input::InjectPointerUp(x, y);
             } else {
-                Input::InjectTouch(slot, e.type == SDL_FINGERDOWN     ? Input::TouchEvent::Down
-                                         : e.type == SDL_FINGERMOTION ? Input::TouchEvent::Move
-                                                                      : Input::TouchEvent::Up,
+                Input::InjectTouch(slot,
+                                   e.type == SDL_FINGERDOWN     ? Input::TouchEvent::Down
+                                   : e.type == SDL_FINGERMOTION ? Input::TouchEvent::Move
+                                                                : Input::TouchEvent::Up,
                                    x, y);
             }
             return true;

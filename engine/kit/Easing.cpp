@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr float C1 = 1.70158f;       // back overshoot
-constexpr float C2 = C1 * 1.525f;    // back overshoot for in-out
+constexpr float C1 = 1.70158f;     // back overshoot
+constexpr float C2 = C1 * 1.525f;  // back overshoot for in-out
 constexpr float C3 = C1 + 1.0f;
 
 float OutBounce(float t) {

@@ -25,11 +25,15 @@ KitState& State() {
 
 namespace Kit {
 
-class Tweens& Tweens() { return State().tweens; }
+class Tweens& Tweens() {
+    return State().tweens;
+}
 DelayedCalls& Delays() { return State().delays; }
 PoolRegistry& Pools() { return State().pools; }
 SoundPlayer& Sound() { return State().sound; }
-class Vibration& Vibration() { return State().vibration; }
+class Vibration& Vibration() {
+    return State().vibration;
+}
 
 void EnsureDriver() {
     if (State().driver) return;

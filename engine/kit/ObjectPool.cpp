@@ -21,7 +21,9 @@ GameObject* ObjectPool::Build() {
     return object;
 }
 
-void ObjectPool::DropDestroyed() { std::erase_if(objects_, [](const Ref<GameObject>& o) { return !o; }); }
+void ObjectPool::DropDestroyed() {
+    std::erase_if(objects_, [](const Ref<GameObject>& o) { return !o; });
+}
 
 void ObjectPool::Prewarm(int count) {
     DropDestroyed();
@@ -60,12 +62,13 @@ void ObjectPool::ReturnAll() {
 }
 
 int ObjectPool::countAll() const {
-    return static_cast<int>(std::count_if(objects_.begin(), objects_.end(), [](const Ref<GameObject>& o) { return bool(o); }));
+    return static_cast<int>(
+        std::count_if(objects_.begin(), objects_.end(), [](const Ref<GameObject>& o) { return bool(o); }));
 }
 
 int ObjectPool::countActive() const {
-    return static_cast<int>(std::count_if(objects_.begin(), objects_.end(),
-                                          [](const Ref<GameObject>& o) { return o && o->activeSelf(); }));
+    return static_cast<int>(
+        std::count_if(objects_.begin(), objects_.end(), [](const Ref<GameObject>& o) { return o && o->activeSelf(); }));
 }
 
 ObjectPool& PoolRegistry::Register(std::string name, std::function<GameObject*()> builder, int prewarm) {

@@ -21,14 +21,27 @@ class Mesh {
 public:
     std::string name;
     std::vector<Vector3> vertices;
-    std::vector<Vector3> normals;     // empty or one per vertex
-    std::vector<Vector2> uv;          // empty or one per vertex
-    std::vector<Color> colors;        // empty or one per vertex
-    std::vector<int> triangles;       // three vertex indices per triangle
+    std::vector<Vector3> normals;  // empty or one per vertex
+    std::vector<Vector2> uv;       // empty or one per vertex
+    std::vector<Color> colors;     // empty or one per vertex
+    std::vector<int> triangles;    // three vertex indices per triangle
 
-    void SetVertices(std::vector<Vector3> v) { vertices = std::move(v); MarkChanged(); }
-    void SetTriangles(std::vector<int> t) { triangles = std::move(t); MarkTopologyChanged(); }
-    void Clear() { vertices.clear(); normals.clear(); uv.clear(); colors.clear(); triangles.clear(); MarkTopologyChanged(); }
+    void SetVertices(std::vector<Vector3> v) {
+        vertices = std::move(v);
+        MarkChanged();
+    }
+    void SetTriangles(std::vector<int> t) {
+        triangles = std::move(t);
+        MarkTopologyChanged();
+    }
+    void Clear() {
+        vertices.clear();
+        normals.clear();
+        uv.clear();
+        colors.clear();
+        triangles.clear();
+        MarkTopologyChanged();
+    }
 
     // Smooth normals: each vertex gets the normalised sum of its triangles' face normals.
     void RecalculateNormals();
@@ -36,7 +49,10 @@ public:
     const Bounds& bounds() const { return bounds_; }
 
     void MarkChanged() { ++version_; }
-    void MarkTopologyChanged() { ++version_; ++topologyVersion_; }
+    void MarkTopologyChanged() {
+        ++version_;
+        ++topologyVersion_;
+    }
     std::uint64_t version() const { return version_; }
     std::uint64_t topologyVersion() const { return topologyVersion_; }
 

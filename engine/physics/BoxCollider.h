@@ -6,9 +6,15 @@
 class BoxCollider final : public Collider {
 public:
     Vector3 center() const { return center_; }
-    void SetCenter(Vector3 c) { center_ = c; MarkShapeDirty(); }
+    void SetCenter(Vector3 c) {
+        center_ = c;
+        MarkShapeDirty();
+    }
     Vector3 size() const { return size_; }
-    void SetSize(Vector3 s) { size_ = s; MarkShapeDirty(); }
+    void SetSize(Vector3 s) {
+        size_ = s;
+        MarkShapeDirty();
+    }
 
     std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale) override;
     Vector3 ShapeCenter() const override { return center_; }

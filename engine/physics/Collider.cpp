@@ -20,7 +20,9 @@ void Collider::SetIsTrigger(bool trigger) {
     MarkShapeDirty();
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return gameObject() ? gameObject()->GetComponent<Rigidbody>() : nullptr; }
+Rigidbody* Collider::attachedRigidbody() const {
+    return gameObject() ? gameObject()->GetComponent<Rigidbody>() : nullptr;
+}
 
 Bounds Collider::bounds() const {
     const ColliderState& s = *state_;
@@ -32,7 +34,8 @@ Bounds Collider::bounds() const {
         const auto& kids = b.colliders;
         auto it = std::find(kids.begin(), kids.end(), this);
         if (it == kids.end() || !b.compound) return {};
-        btTransform t = b.body->getWorldTransform() * b.compound->getChildTransform(static_cast<int>(it - kids.begin()));
+        btTransform t = b.body->getWorldTransform() *
+                        b.compound->getChildTransform(static_cast<int>(it - kids.begin()));
         s.shape->getAabb(t, lo, hi);
     } else {
         return {};

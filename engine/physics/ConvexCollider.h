@@ -9,7 +9,10 @@
 class ConvexCollider final : public Collider {
 public:
     const std::vector<Vector3>& points() const { return points_; }
-    void SetPoints(std::vector<Vector3> points) { points_ = std::move(points); MarkShapeDirty(); }
+    void SetPoints(std::vector<Vector3> points) {
+        points_ = std::move(points);
+        MarkShapeDirty();
+    }
 
     // A square pyramid: base of `baseSize` x `baseSize` at y = baseY, apex at y = baseY + height.
     static std::vector<Vector3> PyramidPoints(float baseSize = 1.0f, float height = 1.0f, float baseY = -0.5f);

@@ -8,11 +8,20 @@
 class CylinderCollider final : public Collider {
 public:
     Vector3 center() const { return center_; }
-    void SetCenter(Vector3 c) { center_ = c; MarkShapeDirty(); }
+    void SetCenter(Vector3 c) {
+        center_ = c;
+        MarkShapeDirty();
+    }
     float radius() const { return radius_; }
-    void SetRadius(float r) { radius_ = r; MarkShapeDirty(); }
+    void SetRadius(float r) {
+        radius_ = r;
+        MarkShapeDirty();
+    }
     float height() const { return height_; }
-    void SetHeight(float h) { height_ = h; MarkShapeDirty(); }
+    void SetHeight(float h) {
+        height_ = h;
+        MarkShapeDirty();
+    }
 
     std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale) override;
     Vector3 ShapeCenter() const override { return center_; }

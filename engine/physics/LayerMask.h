@@ -25,5 +25,7 @@ struct LayerMask {
     static void ResetForTests();
 
     static constexpr int AllLayers() { return ~0; }
-    constexpr bool Contains(int layer) const { return layer >= 0 && layer < kLayerCount && (value & (1 << layer)) != 0; }
+    constexpr bool Contains(int layer) const {
+        return layer >= 0 && layer < kLayerCount && (value & (1 << layer)) != 0;
+    }
 };

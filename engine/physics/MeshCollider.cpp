@@ -50,15 +50,15 @@ MeshCollisionShape::Update MeshCollider::Refresh() {
                 Vector3 lo = shape_->lastMovedMin(), hi = shape_->lastMovedMax();
                 Vector3 wlo{1e30f, 1e30f, 1e30f}, whi{-1e30f, -1e30f, -1e30f};
                 for (int i = 0; i < 8; ++i) {
-                    Vector3 p = t->TransformPoint({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
+                    Vector3 p = t->TransformPoint(
+                        {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
                     wlo = {std::min(wlo.x, p.x), std::min(wlo.y, p.y), std::min(wlo.z, p.z)};
                     whi = {std::max(whi.x, p.x), std::max(whi.y, p.y), std::max(whi.z, p.z)};
                 }
                 state().world->MeshChanged(this, wlo, whi);
             }
             break;
-        case MeshCollisionShape::Update::None:
-            break;
+        case MeshCollisionShape::Update::None: break;
     }
     return update;
 }

@@ -3,9 +3,9 @@
 #include <array>
 #include <cmath>
 
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/physics/Collider.h"
 
 namespace {
 

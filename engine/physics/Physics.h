@@ -25,9 +25,8 @@ public:
     // `maxDistance` world units, against colliders whose layer is in `layerMask`. Triggers are hit
     // unless `hitTriggers` is false. Transforms are synced first, so objects moved this frame are
     // seen where they are. False when there is no world or nothing is hit.
-    static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit = nullptr,
-                        float maxDistance = 1e30f, int layerMask = LayerMask::AllLayers(),
-                        bool hitTriggers = true);
+    static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit = nullptr, float maxDistance = 1e30f,
+                        int layerMask = LayerMask::AllLayers(), bool hitTriggers = true);
 
     // Default gravity and an all-colliding matrix.
     static void ResetForTests();

@@ -20,21 +20,21 @@ struct PhysicsProxy {
     Rigidbody* rigidbody = nullptr;  // the body itself, or the body on a trigger's object
     bool isBody = false;             // this object is `rigidbody`'s btRigidBody
     bool isTrigger = false;
-    bool dynamic = false;            // a non-kinematic body
+    bool dynamic = false;  // a non-kinematic body
     int layer = 0;
 };
 
 struct ColliderState {
     PhysicsWorld* world = nullptr;  // set while registered
     std::unique_ptr<btCollisionShape> shape;
-    Vector3 shapeScale{1, 1, 1};    // scale the shape was built for
+    Vector3 shapeScale{1, 1, 1};  // scale the shape was built for
     // Standalone object (no Rigidbody on the object, or a trigger). Null while part of a body.
     std::unique_ptr<btCollisionObject> object;
     PhysicsProxy proxy;
     bool inWorld = false;
-    Rigidbody* partOf = nullptr;    // body whose compound holds `shape`
+    Rigidbody* partOf = nullptr;  // body whose compound holds `shape`
     unsigned transformVersion = ~0u;
-    bool dirty = true;              // rebuild shape/object at the next sync
+    bool dirty = true;  // rebuild shape/object at the next sync
 };
 
 struct RigidbodyState {

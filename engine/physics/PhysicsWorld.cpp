@@ -46,9 +46,7 @@ struct LayerFilter final : btOverlapFilterCallback {
     }
 };
 
-btTransform PoseOf(const Transform* t) {
-    return btTransform(ToBt(t->rotation().normalized()), ToBt(t->position()));
-}
+btTransform PoseOf(const Transform* t) { return btTransform(ToBt(t->rotation().normalized()), ToBt(t->position())); }
 
 bool SameScale(Vector3 a, Vector3 b) {
     return std::fabs(a.x - b.x) < 1e-6f && std::fabs(a.y - b.y) < 1e-6f && std::fabs(a.z - b.z) < 1e-6f;
@@ -89,8 +87,12 @@ struct PhysicsWorld::Impl {
         matrixVersion = Physics::layerMatrixVersion();
     }
 
-    bool Registered(const Collider* c) const { return c->state().world != nullptr && c->state().world->impl_.get() == this; }
-    bool Registered(const Rigidbody* r) const { return r->state().world != nullptr && r->state().world->impl_.get() == this; }
+    bool Registered(const Collider* c) const {
+        return c->state().world != nullptr && c->state().world->impl_.get() == this;
+    }
+    bool Registered(const Rigidbody* r) const {
+        return r->state().world != nullptr && r->state().world->impl_.get() == this;
+    }
 
     // Takes the body out of the simulation and empties its compound (its colliders' shapes may
     // be freed or rebuilt next).
@@ -101,7 +103,8 @@ struct PhysicsWorld::Impl {
             s.inWorld = false;
         }
         if (s.compound) {
-            while (s.compound->getNumChildShapes() > 0) s.compound->removeChildShapeByIndex(s.compound->getNumChildShapes() - 1);
+            while (s.compound->getNumChildShapes() > 0)
+                s.compound->removeChildShapeByIndex(s.compound->getNumChildShapes() - 1);
         }
         s.body->setCollisionShape(s.emptyShape.get());
         for (Collider* c : s.colliders) c->state().partOf = nullptr;

@@ -73,9 +73,11 @@ void Rigidbody::ApplyMassAndFlags() {
     b.setDamping(DampingOf(drag_), DampingOf(angularDrag_));
     const unsigned c = static_cast<unsigned>(constraints_);
     auto free = [c](RigidbodyConstraints bit) { return (c & static_cast<unsigned>(bit)) ? 0.0f : 1.0f; };
-    b.setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX), free(RigidbodyConstraints::FreezePositionY),
+    b.setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX),
+                                free(RigidbodyConstraints::FreezePositionY),
                                 free(RigidbodyConstraints::FreezePositionZ)));
-    b.setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX), free(RigidbodyConstraints::FreezeRotationY),
+    b.setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX),
+                                 free(RigidbodyConstraints::FreezeRotationY),
                                  free(RigidbodyConstraints::FreezeRotationZ)));
     state_->proxy.dynamic = !isKinematic_;
 }
@@ -184,9 +186,7 @@ void Rigidbody::MoveRotation(Quaternion rotation) {
     s.body->activate(true);
 }
 
-bool Rigidbody::IsSleeping() const {
-    return !isKinematic_ && state_->body->getActivationState() == ISLAND_SLEEPING;
-}
+bool Rigidbody::IsSleeping() const { return !isKinematic_ && state_->body->getActivationState() == ISLAND_SLEEPING; }
 
 void Rigidbody::Sleep() {
     if (isKinematic_) return;

@@ -7,9 +7,15 @@
 class SphereCollider final : public Collider {
 public:
     Vector3 center() const { return center_; }
-    void SetCenter(Vector3 c) { center_ = c; MarkShapeDirty(); }
+    void SetCenter(Vector3 c) {
+        center_ = c;
+        MarkShapeDirty();
+    }
     float radius() const { return radius_; }
-    void SetRadius(float r) { radius_ = r; MarkShapeDirty(); }
+    void SetRadius(float r) {
+        radius_ = r;
+        MarkShapeDirty();
+    }
 
     std::unique_ptr<btCollisionShape> CreateShape(Vector3 scale) override;
     Vector3 ShapeCenter() const override { return center_; }

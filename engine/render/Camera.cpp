@@ -14,7 +14,8 @@ Camera* Camera::main() {
     Camera* tagged = nullptr;
     Camera* any = nullptr;
     for (Camera* c : registered()) {
-        if (!c->enabled() || !c->gameObject() || !c->gameObject()->activeInHierarchy() || c->IsDestroyPending()) continue;
+        if (!c->enabled() || !c->gameObject() || !c->gameObject()->activeInHierarchy() || c->IsDestroyPending())
+            continue;
         Camera*& slot = c->CompareTag("MainCamera") ? tagged : any;
         if (!slot || c->GetInstanceID() < slot->GetInstanceID()) slot = c;
     }

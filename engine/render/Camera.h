@@ -14,7 +14,6 @@
 // as in the common engine. The aspect follows Screen unless set. Main thread only.
 class Camera final : public Behaviour, public Registered<Camera> {
 public:
-
     // The first enabled camera on an active object tagged "MainCamera", else the first enabled
     // camera on an active object; null when there is none.
     static Camera* main();

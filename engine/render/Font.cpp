@@ -21,7 +21,7 @@ constexpr int kPadding = 1;
 struct Font::Face {
     std::vector<unsigned char> data;
     stbtt_fontinfo info{};
-    float scale = 1.0f;  // font units to base pixels (ascent + descent = kBasePixels)
+    float scale = 1.0f;                          // font units to base pixels (ascent + descent = kBasePixels)
     float ascent = 0, descent = 0, lineGap = 0;  // base pixels, descent positive
 };
 
@@ -30,9 +30,10 @@ Font::~Font() = default;
 
 std::vector<std::filesystem::path> Font::DefaultFontFiles() {
     std::vector<std::filesystem::path> files{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
-    for (const char* cjk : {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
-                            "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-                            "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"}) {
+    for (const char* cjk :
+         {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+          "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+          "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"}) {
         std::error_code ec;
         if (std::filesystem::exists(cjk, ec)) files.emplace_back(cjk);
     }
@@ -147,8 +148,11 @@ const Font::Glyph& Font::GetGlyph(char32_t cp) {
             auto& px = atlas_->image().pixels();
             for (int row = 0; row < h; ++row)
                 for (int col = 0; col < w; ++col) {
-                    std::size_t dst = (static_cast<std::size_t>(penY_ + row) * kAtlasSize + static_cast<std::size_t>(penX_ + col)) * 4;
-                    px[dst + 3] = bitmap[static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(col)];
+                    std::size_t dst = (static_cast<std::size_t>(penY_ + row) * kAtlasSize +
+                                       static_cast<std::size_t>(penX_ + col)) *
+                                      4;
+                    px[dst + 3] = bitmap[static_cast<std::size_t>(row) * static_cast<std::size_t>(w) +
+                                         static_cast<std::size_t>(col)];
                 }
             atlas_->MarkChanged();
             float inv = 1.0f / kAtlasSize;

@@ -60,7 +60,7 @@ private:
     struct Face;
     struct Glyph {
         bool visible = false;
-        float advance = 0;           // base-size pixels
+        float advance = 0;               // base-size pixels
         float offsetX = 0, offsetY = 0;  // bitmap's bottom-left from the pen, base pixels, y up
         float width = 0, height = 0;
         Vector2 uvMin, uvMax;

@@ -23,7 +23,9 @@ bool WindowedRunner::DisplayAvailable() { return !NoDisplay(); }
 
 std::unique_ptr<GlContext> GlContext::Create(const Options& options, std::string* error) {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    if (options.offscreen || ((!chosen || !*chosen) && NoDisplay())) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", options.offscreen ? SDL_HINT_OVERRIDE : SDL_HINT_NORMAL);
+    if (options.offscreen || ((!chosen || !*chosen) && NoDisplay()))
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen",
+                                options.offscreen ? SDL_HINT_OVERRIDE : SDL_HINT_NORMAL);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("SDL video init failed: ") + SDL_GetError();
         return nullptr;
@@ -92,9 +94,7 @@ GlContext::~GlContext() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void GlContext::DrawableSize(int& width, int& height) const {
-    SDL_GL_GetDrawableSize(window_, &width, &height);
-}
+void GlContext::DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(window_, &width, &height); }
 
 void GlContext::SwapBuffers() { SDL_GL_SwapWindow(window_); }
 

@@ -6,17 +6,17 @@
 struct SDL_Window;
 
 // An SDL window with an OpenGL context made current on the calling (main) thread: desktop GL
-// 3.3 core where available, else OpenGL ES 3.0 (SINKHOLE_GLES=1 in the environment: ES only). With no display (neither DISPLAY nor
-// WAYLAND_DISPLAY set, and SDL_VIDEODRIVER not chosen by the user), SDL's offscreen driver is used,
-// which gives an EGL context on Mesa's software rasteriser, so screenshots and GL tests need no X
-// server. Owns the window and the context; initialises SDL's video subsystem and releases it.
+// 3.3 core where available, else OpenGL ES 3.0 (SINKHOLE_GLES=1 in the environment: ES only). With no display (neither
+// DISPLAY nor WAYLAND_DISPLAY set, and SDL_VIDEODRIVER not chosen by the user), SDL's offscreen driver is used, which
+// gives an EGL context on Mesa's software rasteriser, so screenshots and GL tests need no X server. Owns the window and
+// the context; initialises SDL's video subsystem and releases it.
 class GlContext {
 public:
     struct Options {
-        int width = 540;   // window size in screen coordinates
+        int width = 540;  // window size in screen coordinates
         int height = 960;
         std::string title = "Sinkhole";
-        bool visible = true;    // false: a hidden window (still has a default framebuffer)
+        bool visible = true;  // false: a hidden window (still has a default framebuffer)
         bool resizable = true;
         bool vsync = true;
         bool offscreen = false;  // force SDL's offscreen driver even when a display exists

@@ -363,10 +363,8 @@ struct GlRenderer::Impl {
         }
         glGenRenderbuffers(1, &depthRb);
         glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
-        if (samples > 0)
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
-        else
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        if (samples > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+        else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb);
         if (samples > 0) {
             glGenFramebuffers(1, &resolveFbo);
@@ -384,7 +382,8 @@ struct GlRenderer::Impl {
         const int size = options.shadowMapSize;
         glGenTextures(1, &shadowTex);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -446,10 +445,8 @@ struct GlRenderer::Impl {
             }
             glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
             const auto bytes = static_cast<GLsizeiptr>(vertexScratch.size() * sizeof(float));
-            if (n == g.vertexCount && n > 0)
-                glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertexScratch.data());
-            else
-                glBufferData(GL_ARRAY_BUFFER, bytes, vertexScratch.data(), GL_DYNAMIC_DRAW);
+            if (n == g.vertexCount && n > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertexScratch.data());
+            else glBufferData(GL_ARRAY_BUFFER, bytes, vertexScratch.data(), GL_DYNAMIC_DRAW);
             g.vertexCount = n;
             if (g.topologyVersion != mesh.topologyVersion() || g.indexCount != mesh.triangles.size()) {
                 // Out-of-range indices would read past the vertex buffer; draw such a mesh as empty.
@@ -459,8 +456,7 @@ struct GlRenderer::Impl {
                 const auto ibytes = static_cast<GLsizeiptr>(idx.size() * sizeof(GLuint));
                 if (idx.size() == g.indexCount && !idx.empty())
                     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, idx.data());
-                else
-                    glBufferData(GL_ELEMENT_ARRAY_BUFFER, ibytes, idx.data(), GL_DYNAMIC_DRAW);
+                else glBufferData(GL_ELEMENT_ARRAY_BUFFER, ibytes, idx.data(), GL_DYNAMIC_DRAW);
                 g.indexCount = idx.size();
                 g.topologyVersion = mesh.topologyVersion();
             }
@@ -500,7 +496,8 @@ struct GlRenderer::Impl {
                             &img.pixels()[static_cast<std::size_t>(img.height() - 1 - y) * row], row);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             if (g.width == img.width() && g.height == img.height())
-                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, img.width(), img.height(), GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, img.width(), img.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                                flipped.data());
             else
                 glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width(), img.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                              flipped.data());
@@ -605,7 +602,8 @@ namespace {
 Matrix4x4 ShadowMatrix(const RenderLight& light, int mapSize, Matrix4x4& lightViewProj) {
     Vector3 dir = light.direction.normalized();
     if (dir == Vector3{}) dir = Vector3::down();
-    const Quaternion rotation = Quaternion::LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up());
+    const Quaternion rotation = Quaternion::LookRotation(dir,
+                                                         std::fabs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up());
     const Matrix4x4 view = Matrix4x4::View({0, 0, 0}, rotation);
     const float r = std::max(light.shadowRadius, 0.5f);
     Vector3 c = view.MultiplyPoint3x4(light.shadowCenter);
@@ -613,7 +611,8 @@ Matrix4x4 ShadowMatrix(const RenderLight& light, int mapSize, Matrix4x4& lightVi
     c.x = std::floor(c.x / texel) * texel;
     c.y = std::floor(c.y / texel) * texel;
     const float depth = 2.0f * r + 10.0f;  // tall items and the hole's depth stay inside
-    const Matrix4x4 projection = Matrix4x4::Orthographic(c.x - r, c.x + r, c.y - r, c.y + r, -c.z - depth, -c.z + depth);
+    const Matrix4x4 projection = Matrix4x4::Orthographic(c.x - r, c.x + r, c.y - r, c.y + r, -c.z - depth,
+                                                         -c.z + depth);
     lightViewProj = projection * view;
     Matrix4x4 bias = Matrix4x4::identity();
     for (int i = 0; i < 3; ++i) {
@@ -625,10 +624,8 @@ Matrix4x4 ShadowMatrix(const RenderLight& light, int mapSize, Matrix4x4& lightVi
 
 void SetSrgbWrites(bool gles, bool on) {
     if (gles) return;  // OpenGL ES always encodes into an sRGB buffer
-    if (on)
-        glEnable(GL_FRAMEBUFFER_SRGB);
-    else
-        glDisable(GL_FRAMEBUFFER_SRGB);
+    if (on) glEnable(GL_FRAMEBUFFER_SRGB);
+    else glDisable(GL_FRAMEBUFFER_SRGB);
 }
 
 }  // namespace
@@ -654,7 +651,8 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
     d.instanceData.resize(items.size() * 16);
     for (std::size_t i = 0; i < items.size(); ++i) std::memcpy(&d.instanceData[i * 16], items[i].model.data(), 64);
     glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.instanceData.size() * sizeof(float)), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.instanceData.size() * sizeof(float)), nullptr,
+                 GL_STREAM_DRAW);
     if (!d.instanceData.empty())
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(d.instanceData.size() * sizeof(float)),
                         d.instanceData.data());
@@ -749,7 +747,8 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
             Color e = ToLinear(m.effectiveEmission());
             glUniform3f(d.scene.Loc("uEmission"), e.r, e.g, e.b);
             glUniform1f(d.scene.Loc("uLit"), m.shaderName() == Shader::kUnlit ? 0.0f : 1.0f);
-            const float strength = shadows && items[b.first].receiveShadows ? std::min(light.shadowStrength, 1.0f) : 0.0f;
+            const float strength = shadows && items[b.first].receiveShadows ? std::min(light.shadowStrength, 1.0f)
+                                                                            : 0.0f;
             glUniform3f(d.scene.Loc("uShadow"), strength, texel, normalOffset);
             glBindTexture(GL_TEXTURE_2D, d.TextureFor(m.mainTexture()));
             glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(g->indexCount), GL_UNSIGNED_INT, nullptr,
@@ -804,7 +803,8 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
             const Quad2D& q = quads[i];
             const float x0 = q.rect.x, y0 = q.rect.y, x1 = q.rect.x + q.rect.width, y1 = q.rect.y + q.rect.height;
             const float px[4] = {x0, x1, x1, x0}, py[4] = {y0, y0, y1, y1};
-            const float u[4] = {q.uvMin.x, q.uvMax.x, q.uvMax.x, q.uvMin.x}, v[4] = {q.uvMin.y, q.uvMin.y, q.uvMax.y, q.uvMax.y};
+            const float u[4] = {q.uvMin.x, q.uvMax.x, q.uvMax.x, q.uvMin.x},
+                        v[4] = {q.uvMin.y, q.uvMin.y, q.uvMax.y, q.uvMax.y};
             static constexpr int order[6] = {0, 1, 2, 0, 2, 3};
             for (int k = 0; k < 6; ++k) {
                 const int c = order[k];
@@ -828,7 +828,8 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
             if (b.clipped) {
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(static_cast<GLint>(std::floor(b.clip.x)), static_cast<GLint>(std::floor(b.clip.y)),
-                          static_cast<GLsizei>(std::ceil(b.clip.width)), static_cast<GLsizei>(std::ceil(b.clip.height)));
+                          static_cast<GLsizei>(std::ceil(b.clip.width)),
+                          static_cast<GLsizei>(std::ceil(b.clip.height)));
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }

@@ -32,8 +32,8 @@ class GlContext;
 class GlRenderer final : public Renderer {
 public:
     struct Options {
-        int msaaSamples = 4;      // 0 or 1 = no multisampling; limited to what the driver offers
-        int shadowMapSize = 1024; // texels per side; 0 = never any shadows
+        int msaaSamples = 4;       // 0 or 1 = no multisampling; limited to what the driver offers
+        int shadowMapSize = 1024;  // texels per side; 0 = never any shadows
     };
 
     // Needs `context` current on this thread and alive for the renderer's lifetime.

@@ -35,9 +35,7 @@ Material::Material(std::string shaderName) : shaderName_(std::move(shaderName)) 
     colors_[Shader::PropertyToID(kColor)] = Color::white();
 }
 
-std::shared_ptr<Material> Material::Clone(const Material& other) {
-    return std::make_shared<Material>(other);
-}
+std::shared_ptr<Material> Material::Clone(const Material& other) { return std::make_shared<Material>(other); }
 
 void Material::SetColor(int propertyId, Color c) {
     if (propertyId <= 0) return;  // not an id from PropertyToID
@@ -49,9 +47,7 @@ Color Material::GetColor(int propertyId) const {
     return it == colors_.end() ? Color(0, 0, 0, 0) : it->second;
 }
 
-bool Material::HasColor(std::string_view property) const {
-    return colors_.count(Shader::PropertyToID(property)) != 0;
-}
+bool Material::HasColor(std::string_view property) const { return colors_.count(Shader::PropertyToID(property)) != 0; }
 
 void Material::EnableKeyword(std::string_view keyword) { keywords_.emplace(keyword); }
 

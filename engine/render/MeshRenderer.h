@@ -17,7 +17,7 @@ public:
     MeshRenderer();
     explicit MeshRenderer(std::shared_ptr<Material> sharedMaterial);
 
-    bool castShadows = true;     // into the main light's shadow map
+    bool castShadows = true;  // into the main light's shadow map
     bool receiveShadows = true;
 
     bool enabled() const { return enabled_; }

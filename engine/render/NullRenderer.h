@@ -14,7 +14,10 @@ public:
 
     int width() const override { return width_; }
     int height() const override { return height_; }
-    void Resize(int width, int height) { width_ = width; height_ = height; }
+    void Resize(int width, int height) {
+        width_ = width;
+        height_ = height;
+    }
 
     bool CaptureToPng(const std::filesystem::path& path, std::string* error = nullptr) override;
 
@@ -22,7 +25,7 @@ public:
     struct Frame {
         RenderView view;
         RenderLight light;
-        std::vector<DrawItem> items;   // sorted so every batch is contiguous
+        std::vector<DrawItem> items;  // sorted so every batch is contiguous
         std::vector<Batch> batches;
         std::vector<Quad2D> quads;
         std::vector<Batch2D> batches2D;

@@ -73,7 +73,8 @@ void ParticleBurst::Rebuild() {
         for (const Vector3& c : kCorners) {
             // A cheap tumble: rotate the corner about the shard's axis by `turn` radians.
             const Vector3 v = c * half;
-            const Vector3 r = v * std::cos(turn) + Vector3::Cross(a, v) * std::sin(turn) + a * (Vector3::Dot(a, v) * (1.0f - std::cos(turn)));
+            const Vector3 r = v * std::cos(turn) + Vector3::Cross(a, v) * std::sin(turn) +
+                              a * (Vector3::Dot(a, v) * (1.0f - std::cos(turn)));
             mesh_->vertices.push_back(s.position + r);
             mesh_->colors.push_back(s.color);
         }

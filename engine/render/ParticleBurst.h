@@ -21,10 +21,10 @@ class Mesh;
 // change the game's random sequence. Scaled game time. Main thread only.
 class ParticleBurst final : public Behaviour {
 public:
-    float lifetime = 0.6f;     // seconds a shard lives
-    float outSpeed = 1.6f;     // away from the ring's centre, units per second
-    float upSpeed = 2.8f;      // upward at the start, units per second
-    float size = 0.085f;       // half the shard's extent at birth
+    float lifetime = 0.6f;  // seconds a shard lives
+    float outSpeed = 1.6f;  // away from the ring's centre, units per second
+    float upSpeed = 2.8f;   // upward at the start, units per second
+    float size = 0.085f;    // half the shard's extent at birth
     float gravity = 9.81f;
     std::uint32_t seed = 11;
 

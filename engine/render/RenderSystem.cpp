@@ -76,7 +76,8 @@ void RenderSystem::RenderNow() {
             if (!filter || !filter->sharedMesh()) continue;
             const Matrix4x4& model = go->transform()->localToWorldMatrix();
             for (const auto& material : r->sharedMaterials()) {
-                if (material) renderer_.Draw({filter->sharedMesh(), material, model, r->castShadows, r->receiveShadows});
+                if (material)
+                    renderer_.Draw({filter->sharedMesh(), material, model, r->castShadows, r->receiveShadows});
             }
         }
     }

@@ -49,9 +49,9 @@ struct RenderLight {
     Color ambientSky{0.58f, 0.60f, 0.66f, 1.0f};
     Color ambientGround{0.36f, 0.34f, 0.36f, 1.0f};
     bool shadows = false;
-    Vector3 shadowCenter;        // world point the shadowed area is centred on
-    float shadowRadius = 9.0f;   // half the side of that square (world units); shadows fade out at its edge
-    float shadowStrength = 1.0f; // 1: no direct light in the shadow; 0: no shadow
+    Vector3 shadowCenter;         // world point the shadowed area is centred on
+    float shadowRadius = 9.0f;    // half the side of that square (world units); shadows fade out at its edge
+    float shadowStrength = 1.0f;  // 1: no direct light in the shadow; 0: no shadow
 };
 
 // One object to draw. The mesh and material are kept alive for the frame by the shared pointers.
@@ -82,9 +82,9 @@ struct Quad2D {
 
 // Counts of the last finished frame.
 struct RenderStats {
-    int drawCalls = 0;       // GL draw calls (or what the null backend would issue)
-    int batches3D = 0;       // instanced batches of the 3D pass
-    int objects = 0;         // DrawItems submitted
+    int drawCalls = 0;  // GL draw calls (or what the null backend would issue)
+    int batches3D = 0;  // instanced batches of the 3D pass
+    int objects = 0;    // DrawItems submitted
     std::int64_t triangles = 0;
     int quads2D = 0;
 };

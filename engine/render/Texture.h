@@ -13,8 +13,7 @@ public:
     enum class Filter { Linear, Nearest };
 
     Texture() = default;
-    explicit Texture(Image image, Filter filter = Filter::Linear)
-        : image_(std::move(image)), filter_(filter) {}
+    explicit Texture(Image image, Filter filter = Filter::Linear) : image_(std::move(image)), filter_(filter) {}
 
     static std::shared_ptr<Texture> FromImage(Image image, Filter filter = Filter::Linear) {
         return std::make_shared<Texture>(std::move(image), filter);
@@ -26,7 +25,10 @@ public:
     const Image& image() const { return image_; }
     Image& image() { return image_; }
 
-    void SetImage(Image image) { image_ = std::move(image); MarkChanged(); }
+    void SetImage(Image image) {
+        image_ = std::move(image);
+        MarkChanged();
+    }
     void MarkChanged() { ++version_; }
     std::uint64_t version() const { return version_; }
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "engine/core/Engine.h"
@@ -16,10 +16,10 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/SdlInput.h"
+#include "engine/render/Font.h"
 #include "engine/render/FramePacer.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/GlRenderer.h"
-#include "engine/render/Font.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 
@@ -100,7 +100,8 @@ public:
         context_ = GlContext::Create(co, &result_.error);
         if (!context_) return false;
         GlRenderer::Options ro;
-        ro.msaaSamples = options_.msaaSamples;  // the same in the window and offscreen: screenshots show what a player sees
+        ro.msaaSamples =
+            options_.msaaSamples;  // the same in the window and offscreen: screenshots show what a player sees
         renderer_ = GlRenderer::Create(*context_, ro, &result_.error);
         if (!renderer_) return false;
         std::fprintf(stderr, "renderer: %s%s\n", context_->description().c_str(),
@@ -108,8 +109,8 @@ public:
         UpdateSizes(*context_, sdlInput_);
         if (!Engine::GetSystem<InputSystem>()) Engine::AddSystem(std::make_unique<InputSystem>(), InputSystem::kOrder);
         GlRenderer* gl = renderer_.get();
-        renderSystem_ =
-            Engine::AddSystem(std::make_unique<RenderSystem>(*renderer_, [gl] { gl->Present(); }), RenderSystem::kOrder);
+        renderSystem_ = Engine::AddSystem(std::make_unique<RenderSystem>(*renderer_, [gl] { gl->Present(); }),
+                                          RenderSystem::kOrder);
         // A visible window runs at the display's pace with fixed steps; the offscreen path
         // (screenshots) runs flat out on real time, as before.
         paced_ = !context_->isOffscreen();
@@ -166,10 +167,8 @@ public:
         }
         const Uint64 now = SDL_GetPerformanceCounter();
         double dt = static_cast<double>(now - last_) / freq_;
-        if (options_.fixedDeltaTime > 0.0)
-            dt = options_.fixedDeltaTime;
-        else if (paced_)
-            dt = pacer_.BeginFrame(static_cast<double>(now) / freq_);
+        if (options_.fixedDeltaTime > 0.0) dt = options_.fixedDeltaTime;
+        else if (paced_) dt = pacer_.BeginFrame(static_cast<double>(now) / freq_);
         last_ = now;
         const bool goOn = Engine::Tick(dt);
         Time::SetFrameCpuTime(static_cast<float>(ThreadCpuSeconds() - cpuAtStart));
@@ -193,8 +192,8 @@ public:
             last_ = SDL_GetPerformanceCounter();
             return;
         }
-        const bool idle =
-            Engine::applicationPaused() || (SDL_GetWindowFlags(context_->window()) & SDL_WINDOW_MINIMIZED);
+        const bool idle = Engine::applicationPaused() ||
+                          (SDL_GetWindowFlags(context_->window()) & SDL_WINDOW_MINIMIZED);
         if (!paced_ && !idle) return;
         const double wait = pacer_.WaitAfterFrame(static_cast<double>(SDL_GetPerformanceCounter()) / freq_, idle);
         if (idle) {

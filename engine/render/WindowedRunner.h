@@ -23,15 +23,16 @@
 class WindowedRunner {
 public:
     struct Options {
-        int width = 540;    // window size; portrait by default, any size works
+        int width = 540;  // window size; portrait by default, any size works
         int height = 960;
         std::string title = "Sinkhole";
         std::filesystem::path screenshotPath;  // empty: no screenshot
-        std::int64_t frames = -1;   // stop after this many frames (the screenshot is taken after the last); < 0: no limit
-        bool offscreen = false;     // force the offscreen driver (no window shown)
+        std::int64_t frames =
+            -1;                  // stop after this many frames (the screenshot is taken after the last); < 0: no limit
+        bool offscreen = false;  // force the offscreen driver (no window shown)
         bool vsync = true;
-        double fixedDeltaTime = 0.0;  // > 0: every frame advances by this instead of the real time
-        int msaaSamples = 4;        // multisampling, in the window and offscreen alike (0: none)
+        double fixedDeltaTime = 0.0;              // > 0: every frame advances by this instead of the real time
+        int msaaSamples = 4;                      // multisampling, in the window and offscreen alike (0: none)
         const std::atomic<bool>* stop = nullptr;  // stop when it becomes true (SIGINT handler)
     };
     enum class StopReason { FrameLimit, Quit, StopFlag, Error };

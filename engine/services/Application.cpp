@@ -1,6 +1,5 @@
 #include "engine/services/Application.h"
 
-
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -34,7 +33,7 @@ struct State {
     RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
     std::optional<SystemLanguage> language;
     std::optional<NetworkReachability> reachability;
-    std::string persistentDataPath;  // empty: not chosen yet
+    std::string persistentDataPath;   // empty: not chosen yet
     std::string streamingAssetsPath;  // empty: not found yet
     Application::UrlLauncher launcher;
 };
@@ -107,12 +106,12 @@ std::string_view RuntimePlatformName(RuntimePlatform platform) {
 
 std::string_view SystemLanguageName(SystemLanguage language) {
     static constexpr std::array<std::string_view, 43> kNames{
-        "Afrikaans", "Arabic", "Basque", "Belarusian", "Bulgarian", "Catalan", "Chinese",
-        "Czech", "Danish", "Dutch", "English", "Estonian", "Faroese", "Finnish", "French",
-        "German", "Greek", "Hebrew", "Hungarian", "Icelandic", "Indonesian", "Italian",
-        "Japanese", "Korean", "Latvian", "Lithuanian", "Norwegian", "Polish", "Portuguese",
-        "Romanian", "Russian", "SerboCroatian", "Slovak", "Slovenian", "Spanish", "Swedish",
-        "Thai", "Turkish", "Ukrainian", "Vietnamese", "ChineseSimplified", "ChineseTraditional",
+        "Afrikaans",  "Arabic",   "Basque",  "Belarusian",    "Bulgarian",  "Catalan",           "Chinese",
+        "Czech",      "Danish",   "Dutch",   "English",       "Estonian",   "Faroese",           "Finnish",
+        "French",     "German",   "Greek",   "Hebrew",        "Hungarian",  "Icelandic",         "Indonesian",
+        "Italian",    "Japanese", "Korean",  "Latvian",       "Lithuanian", "Norwegian",         "Polish",
+        "Portuguese", "Romanian", "Russian", "SerboCroatian", "Slovak",     "Slovenian",         "Spanish",
+        "Swedish",    "Thai",     "Turkish", "Ukrainian",     "Vietnamese", "ChineseSimplified", "ChineseTraditional",
         "Unknown"};
     const auto index = static_cast<std::size_t>(language);
     return index < kNames.size() ? kNames[index] : "Unknown";
@@ -157,31 +156,34 @@ SystemLanguage Application::LanguageFromLocale(std::string_view locale) {
     const std::string language = Lower(locale.substr(0, cut));
     const std::string rest = cut == std::string_view::npos ? "" : Lower(locale.substr(cut + 1));
 
-    struct Row { std::string_view code; SystemLanguage language; };
+    struct Row {
+        std::string_view code;
+        SystemLanguage language;
+    };
     static constexpr Row kRows[] = {
-        {"af", SystemLanguage::Afrikaans}, {"ar", SystemLanguage::Arabic},
-        {"eu", SystemLanguage::Basque}, {"be", SystemLanguage::Belarusian},
-        {"bg", SystemLanguage::Bulgarian}, {"ca", SystemLanguage::Catalan},
-        {"cs", SystemLanguage::Czech}, {"da", SystemLanguage::Danish},
-        {"nl", SystemLanguage::Dutch}, {"en", SystemLanguage::English},
-        {"et", SystemLanguage::Estonian}, {"fo", SystemLanguage::Faroese},
-        {"fi", SystemLanguage::Finnish}, {"fr", SystemLanguage::French},
-        {"de", SystemLanguage::German}, {"el", SystemLanguage::Greek},
-        {"he", SystemLanguage::Hebrew}, {"iw", SystemLanguage::Hebrew},
-        {"hu", SystemLanguage::Hungarian}, {"is", SystemLanguage::Icelandic},
-        {"id", SystemLanguage::Indonesian}, {"in", SystemLanguage::Indonesian},
-        {"it", SystemLanguage::Italian}, {"ja", SystemLanguage::Japanese},
-        {"ko", SystemLanguage::Korean}, {"lv", SystemLanguage::Latvian},
-        {"lt", SystemLanguage::Lithuanian}, {"no", SystemLanguage::Norwegian},
-        {"nb", SystemLanguage::Norwegian}, {"nn", SystemLanguage::Norwegian},
-        {"pl", SystemLanguage::Polish}, {"pt", SystemLanguage::Portuguese},
-        {"ro", SystemLanguage::Romanian}, {"ru", SystemLanguage::Russian},
+        {"af", SystemLanguage::Afrikaans},     {"ar", SystemLanguage::Arabic},
+        {"eu", SystemLanguage::Basque},        {"be", SystemLanguage::Belarusian},
+        {"bg", SystemLanguage::Bulgarian},     {"ca", SystemLanguage::Catalan},
+        {"cs", SystemLanguage::Czech},         {"da", SystemLanguage::Danish},
+        {"nl", SystemLanguage::Dutch},         {"en", SystemLanguage::English},
+        {"et", SystemLanguage::Estonian},      {"fo", SystemLanguage::Faroese},
+        {"fi", SystemLanguage::Finnish},       {"fr", SystemLanguage::French},
+        {"de", SystemLanguage::German},        {"el", SystemLanguage::Greek},
+        {"he", SystemLanguage::Hebrew},        {"iw", SystemLanguage::Hebrew},
+        {"hu", SystemLanguage::Hungarian},     {"is", SystemLanguage::Icelandic},
+        {"id", SystemLanguage::Indonesian},    {"in", SystemLanguage::Indonesian},
+        {"it", SystemLanguage::Italian},       {"ja", SystemLanguage::Japanese},
+        {"ko", SystemLanguage::Korean},        {"lv", SystemLanguage::Latvian},
+        {"lt", SystemLanguage::Lithuanian},    {"no", SystemLanguage::Norwegian},
+        {"nb", SystemLanguage::Norwegian},     {"nn", SystemLanguage::Norwegian},
+        {"pl", SystemLanguage::Polish},        {"pt", SystemLanguage::Portuguese},
+        {"ro", SystemLanguage::Romanian},      {"ru", SystemLanguage::Russian},
         {"sr", SystemLanguage::SerboCroatian}, {"hr", SystemLanguage::SerboCroatian},
         {"bs", SystemLanguage::SerboCroatian}, {"sh", SystemLanguage::SerboCroatian},
-        {"sk", SystemLanguage::Slovak}, {"sl", SystemLanguage::Slovenian},
-        {"es", SystemLanguage::Spanish}, {"sv", SystemLanguage::Swedish},
-        {"th", SystemLanguage::Thai}, {"tr", SystemLanguage::Turkish},
-        {"uk", SystemLanguage::Ukrainian}, {"vi", SystemLanguage::Vietnamese},
+        {"sk", SystemLanguage::Slovak},        {"sl", SystemLanguage::Slovenian},
+        {"es", SystemLanguage::Spanish},       {"sv", SystemLanguage::Swedish},
+        {"th", SystemLanguage::Thai},          {"tr", SystemLanguage::Turkish},
+        {"uk", SystemLanguage::Ukrainian},     {"vi", SystemLanguage::Vietnamese},
     };
     if (language == "zh") {
         // Script beats territory: zh-Hant-CN is traditional, zh-Hans-TW simplified.
@@ -303,7 +305,7 @@ bool Application::OpenURL(std::string_view url) {
             }
         }
         Debug::LogWarning("Application.OpenURL: refused \"" + shown +
-                                    "\" (only http, https, mailto and market addresses are opened)");
+                          "\" (only http, https, mailto and market addresses are opened)");
         return false;
     }
     UrlLauncher launcher;

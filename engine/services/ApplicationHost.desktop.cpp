@@ -48,8 +48,7 @@ bool OpenAddress(const std::string& url) {
     const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        Debug::LogError("Application.OpenURL: cannot start xdg-open: " +
-                                  std::string(std::strerror(rc)));
+        Debug::LogError("Application.OpenURL: cannot start xdg-open: " + std::string(std::strerror(rc)));
         return false;
     }
     // Reap the opener when it ends so it does not linger as a zombie.
@@ -60,7 +59,6 @@ bool OpenAddress(const std::string& url) {
     }).detach();
     return true;
 }
-
 
 void DataFolderWritten() {}
 

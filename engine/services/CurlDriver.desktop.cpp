@@ -55,13 +55,9 @@ void Finish(Transfer& t, CURL* easy, CURLcode code) {
             case CURLE_COULDNT_CONNECT: t.error = "Cannot connect to destination host"; break;
             case CURLE_PEER_FAILED_VERIFICATION:
             case CURLE_SSL_CONNECT_ERROR:
-            case CURLE_SSL_CACERT_BADFILE:
-                t.error = "Unable to complete SSL connection: " + detail;
-                break;
+            case CURLE_SSL_CACERT_BADFILE: t.error = "Unable to complete SSL connection: " + detail; break;
             case CURLE_FILESIZE_EXCEEDED: t.error = LimitText(t.maxBodyBytes); break;
-            case CURLE_WRITE_ERROR:
-                t.error = t.bodyTooBig ? LimitText(t.maxBodyBytes) : detail;
-                break;
+            case CURLE_WRITE_ERROR: t.error = t.bodyTooBig ? LimitText(t.maxBodyBytes) : detail; break;
             case CURLE_TOO_MANY_REDIRECTS: t.error = "Redirect limit exceeded"; break;
             default: t.error = detail; break;
         }

@@ -14,10 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Clock.h"
+#include "engine/core/Debug.h"
 #include "engine/core/LocalFile.h"
 #include "engine/services/Application.h"
 #include "engine/services/ApplicationHost.h"
-#include "engine/core/Debug.h"
 
 namespace fs = std::filesystem;
 
@@ -129,8 +129,7 @@ void PrefsStore::Load() {
     for (const auto& [key, value] : json.items()) {
         if (value.is_string()) {
             values_.emplace(key, Value(value.get<std::string>()));
-        } else if (value.is_number_integer() &&
-                   value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+        } else if (value.is_number_integer() && value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
                    value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max() &&
                    !(value.is_number_unsigned() &&
                      value.get<std::uint64_t>() > std::numeric_limits<std::int32_t>::max())) {
@@ -159,8 +158,7 @@ void PrefsStore::KeepDamagedFile(const std::string& why) {
                        "); it is left as it is and nothing is saved over it";
         Debug::LogError("Prefs: " + saveRefusal_ + "; starting with no stored values");
     } else {
-        Debug::LogError("Prefs: " + path.string() + " is damaged (" + why +
-                                  "); kept as " + aside.string());
+        Debug::LogError("Prefs: " + path.string() + " is damaged (" + why + "); kept as " + aside.string());
     }
 }
 
@@ -180,8 +178,7 @@ bool PrefsStore::Save() {
         }
     }
     // Invalid UTF-8 in a key or value is written as U+FFFD rather than failing the whole save.
-    const std::string text =
-        json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const std::string text = json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
     const fs::path path = filePath();
     auto fail = [&](const std::string& what) {
@@ -193,8 +190,7 @@ bool PrefsStore::Save() {
     fs::create_directories(folder_, ec);
     if (ec) return fail("cannot create folder " + folder_.string() + ": " + ec.message());
 
-    const fs::path temp =
-        folder_ / (std::string(kFileName) + std::string(kTempMarker) + std::to_string(::getpid()));
+    const fs::path temp = folder_ / (std::string(kFileName) + std::string(kTempMarker) + std::to_string(::getpid()));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return fail("cannot create " + temp.string() + ": " + ErrnoText());
     const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;

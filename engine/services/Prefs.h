@@ -79,9 +79,7 @@ public:
         return Current().GetString(key, defaultValue);
     }
     static void SetInt(std::string_view key, std::int32_t value) { Current().SetInt(key, value); }
-    static void SetString(std::string_view key, std::string_view value) {
-        Current().SetString(key, value);
-    }
+    static void SetString(std::string_view key, std::string_view value) { Current().SetString(key, value); }
     static bool HasKey(std::string_view key) { return Current().HasKey(key); }
     static void DeleteKey(std::string_view key) { Current().DeleteKey(key); }
     static void DeleteAll() { Current().DeleteAll(); }

@@ -5,10 +5,10 @@
 #include <map>
 #include <sstream>
 
-#include "engine/core/GameObject.h"
-#include "engine/services/Application.h"
 #include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/LocalFile.h"
+#include "engine/services/Application.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +66,7 @@ Prefab Resources::LoadPrefab(std::string_view path) {
     const auto it = Registry().find(path);
     if (it == Registry().end() || !it->second) {
         Debug::LogWarning("Resources: no prefab registered at \"" + std::string(path) +
-                                    "\" (register it with Resources::RegisterPrefab)");
+                          "\" (register it with Resources::RegisterPrefab)");
         return {};
     }
     return Prefab(it->first, it->second);
@@ -81,7 +81,7 @@ fs::path Resources::TextFolder() { return fs::path(Application::streamingAssetsP
 std::optional<std::string> Resources::LoadText(std::string_view path) {
     if (!IsSafePath(path)) {
         Debug::LogWarning("Resources: refused text path \"" + std::string(path) +
-                                    "\" (relative paths inside the resources folder only)");
+                          "\" (relative paths inside the resources folder only)");
         return std::nullopt;
     }
     const fs::path base = TextFolder() / std::string(path);
@@ -95,7 +95,6 @@ std::optional<std::string> Resources::LoadText(std::string_view path) {
         candidate += extension;
         if (auto text = ReadWholeFile(candidate)) return text;
     }
-    Debug::LogWarning("Resources: no text asset \"" + std::string(path) + "\" in " +
-                                TextFolder().string());
+    Debug::LogWarning("Resources: no text asset \"" + std::string(path) + "\" in " + TextFolder().string());
     return std::nullopt;
 }

@@ -16,8 +16,7 @@ using PrefabBuilder = std::function<GameObject*(GameObject* parent)>;
 class Prefab {
 public:
     Prefab() = default;
-    Prefab(std::string path, PrefabBuilder builder)
-        : path_(std::move(path)), builder_(std::move(builder)) {}
+    Prefab(std::string path, PrefabBuilder builder) : path_(std::move(path)), builder_(std::move(builder)) {}
 
     explicit operator bool() const { return static_cast<bool>(builder_); }
     const std::string& path() const { return path_; }

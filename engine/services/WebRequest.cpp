@@ -28,8 +28,7 @@ std::string PercentDecode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
             out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
             i += 2;
@@ -52,10 +51,9 @@ void ReadLocalFile(Transfer& t) {
     LocalFile::ReadResult file = LocalFile::Read(path, t.maxBodyBytes);
     if (!file.ok()) {
         t.result = WebRequest::Result::ConnectionError;
-        t.error = file.status == LocalFile::Status::TooLarge ? LimitText(t.maxBodyBytes)
-                  : file.status == LocalFile::Status::Missing
-                      ? "Cannot open file " + path.string() + ": not found"
-                      : "Cannot open file " + path.string() + ": " + file.error;
+        t.error = file.status == LocalFile::Status::TooLarge  ? LimitText(t.maxBodyBytes)
+                  : file.status == LocalFile::Status::Missing ? "Cannot open file " + path.string() + ": not found"
+                                                              : "Cannot open file " + path.string() + ": " + file.error;
         return;
     }
     t.body.assign(file.bytes.begin(), file.bytes.end());
@@ -225,17 +223,13 @@ void WebRequest::Abort() {
 
 bool WebRequest::isDone() const { return transfer_ && transfer_->delivered; }
 
-WebRequest::Result WebRequest::result() const {
-    return isDone() ? transfer_->result : Result::InProgress;
-}
+WebRequest::Result WebRequest::result() const { return isDone() ? transfer_->result : Result::InProgress; }
 
 long WebRequest::responseCode() const { return isDone() ? transfer_->responseCode : 0; }
 
 const std::string& WebRequest::error() const { return isDone() ? transfer_->error : NoText(); }
 
-const std::vector<std::uint8_t>& WebRequest::bytes() const {
-    return isDone() ? transfer_->body : NoBytes();
-}
+const std::vector<std::uint8_t>& WebRequest::bytes() const { return isDone() ? transfer_->body : NoBytes(); }
 
 std::string WebRequest::text() const {
     const auto& body = bytes();
@@ -258,9 +252,7 @@ void WebRequest::InstallFramePump() {
     if (!WebRequestPump::installed()) Engine::AddSystem(std::make_unique<WebRequestPump>(), -50);
 }
 
-bool WebRequest::WaitForFinished(std::chrono::milliseconds maxWait) {
-    return Driver::Get().WaitForFinished(maxWait);
-}
+bool WebRequest::WaitForFinished(std::chrono::milliseconds maxWait) { return Driver::Get().WaitForFinished(maxWait); }
 
 bool WebRequest::WaitAndPump(std::chrono::milliseconds maxWait) {
     if (!WaitForFinished(maxWait)) return false;

@@ -119,7 +119,6 @@ public:
     WebRequest(Private, std::string url, bool decodePicture);
 
 private:
-
     std::string url_;
     bool decodePicture_ = false;
     int timeoutSeconds_ = 0;

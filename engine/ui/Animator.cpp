@@ -58,7 +58,9 @@ void Animator::SetTrigger(int id) {
     if (!IsTriggerSet(id)) triggers_.push_back(id);
 }
 void Animator::ResetTrigger(int id) { std::erase(triggers_, id); }
-bool Animator::IsTriggerSet(int id) const { return std::find(triggers_.begin(), triggers_.end(), id) != triggers_.end(); }
+bool Animator::IsTriggerSet(int id) const {
+    return std::find(triggers_.begin(), triggers_.end(), id) != triggers_.end();
+}
 
 const std::string& Animator::currentState() const {
     static const std::string none;

@@ -21,7 +21,7 @@ public:
 };
 
 struct Keyframe {
-    float time = 0;   // seconds from the clip start
+    float time = 0;  // seconds from the clip start
     float value = 0;
 };
 

@@ -5,8 +5,8 @@
 
 #include "engine/core/Transform.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/Texture.h"
 #include "engine/render/Screen.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"

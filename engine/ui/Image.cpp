@@ -27,8 +27,8 @@ float SweepAngle(float dx, float dy, float start, bool clockwise) {
 }
 }  // namespace
 
-void Image::RadialQuads(const Rect2D& rect, const Sprite& sprite, Color color, float amount, int origin,
-                        bool clockwise, float rowHeight, std::vector<Quad2D>& out) {
+void Image::RadialQuads(const Rect2D& rect, const Sprite& sprite, Color color, float amount, int origin, bool clockwise,
+                        float rowHeight, std::vector<Quad2D>& out) {
     amount = std::clamp(amount, 0.0f, 1.0f);
     if (amount <= 0 || rect.width <= 0 || rect.height <= 0) return;
     Sprite s = sprite ? sprite : Atlas::White();

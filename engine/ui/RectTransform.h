@@ -29,8 +29,8 @@ public:
     void Stretch(float inset = 0.0f);
 
     struct Placement {
-        Rect2D rect;         // pixels, bottom-left origin
-        Vector2 scale{1, 1}; // pixels per reference unit along x and y, including every localScale
+        Rect2D rect;          // pixels, bottom-left origin
+        Vector2 scale{1, 1};  // pixels per reference unit along x and y, including every localScale
     };
     // Where this widget is on screen now: the chain of rect transforms up to the canvas (whose
     // own rectangle is the whole screen).

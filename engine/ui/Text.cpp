@@ -47,7 +47,9 @@ std::vector<Text::Line> Text::LayoutLines(Font& f, const Rect2D& rect, float pix
                 : row == 1 ? rect.y + rect.height * 0.5f + block * 0.5f
                            : rect.y + block;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        float x = col == 0 ? rect.x : col == 1 ? rect.x + (rect.width - widths[i]) * 0.5f : rect.x + rect.width - widths[i];
+        float x = col == 0   ? rect.x
+                  : col == 1 ? rect.x + (rect.width - widths[i]) * 0.5f
+                             : rect.x + rect.width - widths[i];
         lines[i].origin = {x, top - m.ascent - step * static_cast<float>(i)};
     }
     return lines;

@@ -10,7 +10,17 @@ class Font;
 
 namespace UI {
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 // A UTF-8 label drawn with the renderer's font (CJK through its fallback font). Lines break at
 // '\n' only; with bestFit a line too wide for the rectangle is drawn smaller. After each layout
@@ -34,7 +44,7 @@ public:
         std::size_t byteOffset = 0;  // where the code point starts in `text`
         std::size_t byteLength = 0;
         int line = 0;
-        Rect2D rect;                 // pixels: advance width × line height
+        Rect2D rect;  // pixels: advance width × line height
     };
     // Boxes of the last layout (draw or Layout call), one per code point except '\n'.
     const std::vector<GlyphBox>& glyphBoxes() const { return boxes_; }

@@ -11,7 +11,6 @@
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
 #include "game/flow/GameController.h"
-#include "game/state/GameHooks.h"
 #include "game/flow/LevelController.h"
 #include "game/hole/HoleBehabiour.h"
 #include "game/hole/LevelItemBehaviour.h"
@@ -19,6 +18,7 @@
 #include "game/levels/LevelItemsDatabase.h"
 #include "game/levels/LevelLayout.h"
 #include "game/levels/LevelRules.h"
+#include "game/state/GameHooks.h"
 
 namespace {
 
@@ -84,7 +84,8 @@ std::vector<Vector2> AutoPlayer::PlanPath(Vector2 from, Vector2 to, float minZ, 
         for (int dz = -kReach; dz <= kReach; ++dz) {
             for (int dx = -kReach; dx <= kReach; ++dx) {
                 int x = tx + dx, z = tz + dz;
-                if (x < 0 || z < 0 || x >= g.nx || z >= g.nz || g.blocked[static_cast<std::size_t>(g.Index(x, z))]) continue;
+                if (x < 0 || z < 0 || x >= g.nx || z >= g.nz || g.blocked[static_cast<std::size_t>(g.Index(x, z))])
+                    continue;
                 float d = static_cast<float>(dx * dx + dz * dz);
                 if (d < best) {
                     best = d;
@@ -122,8 +123,9 @@ std::vector<Vector2> AutoPlayer::PlanPath(Vector2 from, Vector2 to, float minZ, 
                 int ni = g.Index(nx, nz);
                 // The start cell may lie inside a zone (the hole was pushed there); leaving it is allowed.
                 if (g.blocked[static_cast<std::size_t>(ni)]) continue;
-                if (dx && dz && (g.blocked[static_cast<std::size_t>(g.Index(cx + dx, cz))] ||
-                                 g.blocked[static_cast<std::size_t>(g.Index(cx, cz + dz))]))
+                if (dx && dz &&
+                    (g.blocked[static_cast<std::size_t>(g.Index(cx + dx, cz))] ||
+                     g.blocked[static_cast<std::size_t>(g.Index(cx, cz + dz))]))
                     continue;
                 float c = base + ((dx && dz) ? 1.41421356f : 1.0f);
                 if (c < cost[static_cast<std::size_t>(ni)]) {
@@ -300,7 +302,8 @@ void AutoPlayer::Update() {
     if (--replanIn_ <= 0) {
         replanIn_ = kReplanFrames;
         std::vector<Vector3> discs;
-        const LevelItemsDatabase* items = LevelController::instance ? LevelController::instance->itemsDatabase : nullptr;
+        const LevelItemsDatabase* items = LevelController::instance ? LevelController::instance->itemsDatabase
+                                                                    : nullptr;
         Registry<LevelItemBehaviour>::ForEachActive([&](LevelItemBehaviour* item) {
             if (item->type != ItemType::Obstacle) return;
             Transform* t = item->transformRef;
@@ -308,7 +311,8 @@ void AutoPlayer::Update() {
             const LevelItem* entry = items ? items->Find(item->item) : nullptr;
             float r = 0.5f;
             if (entry) {
-                Level::ItemSave save(item->item, ItemType::Obstacle, t->position(), t->eulerAngles(), t->localScale(), false);
+                Level::ItemSave save(item->item, ItemType::Obstacle, t->position(), t->eulerAngles(), t->localScale(),
+                                     false);
                 r = FootprintRadius(save, entry->Template());
             }
             discs.push_back({t->position().x, t->position().z, 0.0f});

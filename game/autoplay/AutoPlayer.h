@@ -37,8 +37,8 @@ public:
         int obstacles = 0;
     };
 
-    int levelsToPlay = -1;       // quit the engine after this many completed levels; < 0: never
-    bool takeRevive = true;      // take the revive after the first obstacle of an attempt
+    int levelsToPlay = -1;   // quit the engine after this many completed levels; < 0: never
+    bool takeRevive = true;  // take the revive after the first obstacle of an attempt
     // Replace the game-over screen and the revive panel by the flow's seams (set before Awake).
     // False when the real panels are wired and another component presses their buttons.
     bool standInForPanels = true;

@@ -25,8 +25,9 @@ CameraAspectSetuper::AspectRatioSettings CameraAspectSetuper::GetSettings() {
 
 CameraAspectSetuper::AspectRatioSettings CameraAspectSetuper::GetSettings(float a) {
     if (aspectRatiosSettings.empty()) throw std::logic_error("CameraAspectSetuper: the aspect table is empty");
-    std::stable_sort(aspectRatiosSettings.begin(), aspectRatiosSettings.end(),
-                     [](const AspectRatioSettings& l, const AspectRatioSettings& r) { return l.aspectRatio > r.aspectRatio; });
+    std::stable_sort(
+        aspectRatiosSettings.begin(), aspectRatiosSettings.end(),
+        [](const AspectRatioSettings& l, const AspectRatioSettings& r) { return l.aspectRatio > r.aspectRatio; });
     const auto& rows = aspectRatiosSettings;
     std::size_t i = 0;
     for (;; ++i) {

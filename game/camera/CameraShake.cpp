@@ -42,7 +42,8 @@ void CameraShake::Update() {
 
 void CameraShake::Step(float dt) {
     if (!isActive) return;
-    noise = {Mathf::PerlinNoise(tick, 0.0f) - 0.5f, Mathf::PerlinNoise(0.0f, tick) - 0.5f, Mathf::PerlinNoise(tick, tick) - 0.5f};
+    noise = {Mathf::PerlinNoise(tick, 0.0f) - 0.5f, Mathf::PerlinNoise(0.0f, tick) - 0.5f,
+             Mathf::PerlinNoise(tick, tick) - 0.5f};
     if (onFadeInState || isLooping) {
         if (fadeInDuration > 0 && currentShakeIntensivity < 1.0f) {
             currentShakeIntensivity += dt / fadeInDuration;

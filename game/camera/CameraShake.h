@@ -10,9 +10,9 @@ class Transform;
 class CameraShake final : public Behaviour {
 public:
     float magnitude = 2.0f;
-    float roughness = 10.0f;        // noise walked per second
-    float fadeInDuration = 0.05f;   // seconds
-    float fadeOutDuration = 0.6f;   // seconds
+    float roughness = 10.0f;       // noise walked per second
+    float fadeInDuration = 0.05f;  // seconds
+    float fadeOutDuration = 0.6f;  // seconds
     Vector3 positionInfluence{1, 1, 1};
     Vector3 rotationInfluence{1, 1, 1};
     Transform* transformRef = nullptr;  // this object's own transform

@@ -9,10 +9,10 @@
 #include "engine/kit/Settings.h"
 #include "game/camera/CameraController.h"
 #include "game/colors/ColorsController.h"
-#include "game/state/GameHooks.h"
 #include "game/flow/LevelController.h"
 #include "game/ground/GroundGenerator.h"
 #include "game/input/TouchController.h"
+#include "game/state/GameHooks.h"
 #include "game/ui/ScreenFlash.h"
 #include "game/ui/UIController.h"
 
@@ -136,7 +136,7 @@ void GameController::OnItemAbsorbed() {
     if (g->levelState == LevelState::GameNotActive) return;
     int total = g->levelState == LevelState::First ? g->firstStageItemsAmount : g->secondStageItemsAmount;
     UIController::UpdateLevelProgress(g->levelState,
-                                static_cast<float>(g->currentItemsAbsorbed) / static_cast<float>(total));
+                                      static_cast<float>(g->currentItemsAbsorbed) / static_cast<float>(total));
     if (g->levelState == LevelState::First && g->currentItemsAbsorbed >= g->firstStageItemsAmount) {
         g->OnFirstStageCompleted();
         g->currentItemsAbsorbed = 0;
@@ -191,7 +191,8 @@ void GameController::LevelComplete() {
     UIController::ShowLevelCompletedPanel();
     currentLevel = NextLevelNumber(currentLevel);
     KitSettings::CurrentLevel().Set(currentLevel);
-    Kit::Delays().Schedule(2.0f, [this] { GameWin(); }, this);
+    Kit::Delays().Schedule(
+        2.0f, [this] { GameWin(); }, this);
 }
 
 void GameController::GameWin() {

@@ -120,4 +120,3 @@ private:
     void BeginAttempt(bool reload);
     float Now() const;
 };
-

@@ -81,7 +81,8 @@ SheetPoints SharePoints(const Mesh& mesh, const std::vector<Vector3>& initialVer
     points.pointOfVertex.reserve(count);
     std::unordered_map<PointKey, int, PointKeyHash> index;
     for (size_t i = 0; i < count; ++i) {
-        auto [at, added] = index.try_emplace(KeyOf(initialVertsPos[i], mesh.vertices[i]), static_cast<int>(points.rest.size()));
+        auto [at, added] = index.try_emplace(KeyOf(initialVertsPos[i], mesh.vertices[i]),
+                                             static_cast<int>(points.rest.size()));
         if (added) {
             points.rest.push_back(initialVertsPos[i]);
             points.current.push_back(mesh.vertices[i]);

@@ -20,8 +20,8 @@ Mesh BuildLattice(Vector2 backSeaSize, float seaEdgeSize);
 // bit for bit, and each frame moves a vertex by a function of just those two, so they stay equal:
 // the frame computes each point once (an inner point is a corner of six triangles) and copies it.
 struct SheetPoints {
-    std::vector<Vector3> rest;     // rest position of each point
-    std::vector<Vector3> current;  // its position in the last frame
+    std::vector<Vector3> rest;       // rest position of each point
+    std::vector<Vector3> current;    // its position in the last frame
     std::vector<int> pointOfVertex;  // mesh vertex i shows point pointOfVertex[i]
 };
 

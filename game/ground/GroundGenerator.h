@@ -42,9 +42,9 @@ public:
     // ---- back sea (lattice points across x and along z; edge in world units) ----
     Vector2 backSeaSize{10, 30};
     float seaEdgeSize = 1.5f;
-    float seaSmooth = 0.35f;         // noise frequency (world coordinates are multiplied by it)
-    float seaSmoothScale = 0.4f;     // wave height, world units
-    float seaAnimationSpeed = 0.25f; // noise offset growth per second
+    float seaSmooth = 0.35f;          // noise frequency (world coordinates are multiplied by it)
+    float seaSmoothScale = 0.4f;      // wave height, world units
+    float seaAnimationSpeed = 0.25f;  // noise offset growth per second
 
     // True while the hole's walls are collapsed out of both playground meshes (the forward phase
     // of the stage transfer).
@@ -67,7 +67,7 @@ public:
     Transform* holeTransform = nullptr;
     // The wall's top ring by quadrant (bottomLeftVerts, bottomRightVerts, topRightVerts, topLeftVerts).
     HoleRingQuadrants quadrants;
-    std::vector<Vector3> initialVertsPos;  // flat rest position of every sea vertex
+    std::vector<Vector3> initialVertsPos;    // flat rest position of every sea vertex
     BackSeaGeometry::SheetPoints seaPoints;  // the sea's distinct lattice points, animated each frame
     bool needRecalculateNormals = true;
     float holeHalf = 0.5f;

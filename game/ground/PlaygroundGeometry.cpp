@@ -9,9 +9,8 @@ namespace {
 // The four cells of the grid's rows are numbered 4c + r; the centre cell (5, 6, 9, 10) is the
 // square opening and is left out.
 constexpr int kGridTriangles[48] = {
-    0, 1, 4,   1, 5, 4,   1, 2, 5,   2, 6, 5,   2, 3, 6,   3, 7, 6,
-    4, 5, 8,   5, 9, 8,   6, 7, 10,  7, 11, 10,
-    8, 9, 12,  9, 13, 12, 9, 10, 13, 10, 14, 13, 10, 11, 14, 11, 15, 14,
+    0, 1, 4,  1, 5,  4,  1, 2, 5,  2, 6,  5,  2, 3,  6,  3,  7,  6,  4,  5,  8,  5,  9,  8,
+    6, 7, 10, 7, 11, 10, 8, 9, 12, 9, 13, 12, 9, 10, 13, 10, 14, 13, 10, 11, 14, 11, 15, 14,
 };
 constexpr int kGridVertexCount = 16;
 constexpr int kGridIndexCount = 48;
@@ -84,8 +83,8 @@ void AllocatePlaygroundMesh(Mesh& mesh, const Mesh& holeMesh, const HoleRingQuad
     mesh.MarkTopologyChanged();
 }
 
-void WritePlaygroundPart(Mesh& mesh, const Mesh& holeMesh, const HoleRingQuadrants& ring,
-                         const PlaygroundPartParams& p, bool& needRecalculateNormals) {
+void WritePlaygroundPart(Mesh& mesh, const Mesh& holeMesh, const HoleRingQuadrants& ring, const PlaygroundPartParams& p,
+                         bool& needRecalculateNormals) {
     const int wallVertexCount = static_cast<int>(holeMesh.vertices.size());
     const int wallIndexCount = static_cast<int>(holeMesh.triangles.size());
     if (static_cast<int>(mesh.vertices.size()) != PlaygroundVertexCount(holeMesh, ring) ||

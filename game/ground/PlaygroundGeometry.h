@@ -33,11 +33,11 @@ struct HoleRingQuadrants {
 
 // What one playground rewrite needs to know about the hole and the run.
 struct PlaygroundPartParams {
-    Vector3 holePosition;             // world position of the hole (its top ring centre)
-    float holeHalf = 0.5f;            // half the opening width
-    float zOffset = 0.0f;             // 0 for the first playground, 15.5 for the second
-    bool initialGeneration = false;   // leave the wall ranges as they are
-    bool stopVerticalMeshGen = false; // collapse the walls to the origin
+    Vector3 holePosition;              // world position of the hole (its top ring centre)
+    float holeHalf = 0.5f;             // half the opening width
+    float zOffset = 0.0f;              // 0 for the first playground, 15.5 for the second
+    bool initialGeneration = false;    // leave the wall ranges as they are
+    bool stopVerticalMeshGen = false;  // collapse the walls to the origin
 };
 
 // Pure geometry of the ground around the hole: no engine objects, so it is tested and

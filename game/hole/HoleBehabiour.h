@@ -29,7 +29,7 @@ public:
     // destroyed while the scene lives, and the physics world sends no exit for a freed collider,
     // so a Ref would add nothing the activity check does not already catch.
     std::vector<Rigidbody*> activeCollisions;
-    float sqrHoleRadius = 0.25f;                 // squared world units (radius 0.5)
+    float sqrHoleRadius = 0.25f;  // squared world units (radius 0.5)
 
     HoleBehabiour();
     ~HoleBehabiour() override;

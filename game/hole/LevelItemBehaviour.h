@@ -24,8 +24,8 @@ public:
     Level::Item item = Level::Item::Cube;  // set on the template
     ItemType type = ItemType::Normal;
     // The item's own components (set on the template), destroyed with it.
-    MeshRenderer* meshRenderer = nullptr;  // set on the template
-    Rigidbody* rigidbodyRef = nullptr;     // set on the template
+    MeshRenderer* meshRenderer = nullptr;        // set on the template
+    Rigidbody* rigidbodyRef = nullptr;           // set on the template
     std::shared_ptr<Material> itemMaterial;      // shared by every normal item
     std::shared_ptr<Material> obstacleMaterial;  // shared by every obstacle
     ::Transform* transformRef = nullptr;

@@ -5,10 +5,10 @@
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
-#include "game/state/GameFlow.h"
 #include "game/ground/GroundGenerator.h"
 #include "game/hole/HoleBehabiour.h"
 #include "game/levels/LevelLayout.h"
+#include "game/state/GameFlow.h"
 
 TouchController* TouchController::instance = nullptr;
 
@@ -39,8 +39,7 @@ void TouchController::Activate() {
     if (!instance) return;
     instance->isTouchActive = true;
     instance->anchorPending = true;
-    instance->stageOffsetZ =
-        GameFlow::CurrentState() != LevelState::First ? LevelLayout::SecondStageZ : 0.0f;
+    instance->stageOffsetZ = GameFlow::CurrentState() != LevelState::First ? LevelLayout::SecondStageZ : 0.0f;
 }
 
 void TouchController::Deactivate() {

@@ -24,10 +24,10 @@ public:
     float rightBound = 5.0f;
     float topBound = 9.0f;
     float bottomBound = 0.5f;
-    Vector3 prevPosition;    // pointer pixels at the previous steering frame
-    Vector3 targetPosition;  // world units
+    Vector3 prevPosition;                // pointer pixels at the previous steering frame
+    Vector3 targetPosition;              // world units
     Transform* holeTransform = nullptr;  // the hole, an object of this scene (set by the scene builder)
-    float stageOffsetZ = 0.0f;  // 0 on the first playground, 15.5 on the second
+    float stageOffsetZ = 0.0f;           // 0 on the first playground, 15.5 on the second
     // Set by Activate: the next steering frame anchors the drag at the pointer and the hole, as a
     // press does, so a finger held through the stage transfer or a revive steers from there.
     bool anchorPending = false;

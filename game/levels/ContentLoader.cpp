@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/LocalFile.h"
 #include "game/levels/LevelLayout.h"
 #include "game/levels/LevelRules.h"
-#include "engine/core/LocalFile.h"
 
 using nlohmann::json;
 
@@ -261,7 +261,8 @@ std::optional<Level::ItemSave> ParseItemSave(Reader& r, const json& obj, const s
     if (r.Member(obj, "isStatic", entry)) ok &= r.Bool(obj, "isStatic", isStatic, entry);
     std::optional<Level::Item> item = ParseItemName(itemName);
     std::optional<ItemType> type = ParseItemTypeName(typeName);
-    if (ok && !item) r.Error(Join(entry, "item"), fmt::format("unknown shape \"{}\" (Cube, Sphere, Cylinder, Piramide)", itemName));
+    if (ok && !item)
+        r.Error(Join(entry, "item"), fmt::format("unknown shape \"{}\" (Cube, Sphere, Cylinder, Piramide)", itemName));
     if (ok && !type) r.Error(Join(entry, "type"), fmt::format("unknown type \"{}\" (Normal, Obstacle)", typeName));
     if (!ok || !item || !type) {
         r.Error(entry, "item skipped");
@@ -349,9 +350,9 @@ std::string WriteLevelsDatabase(const LevelsDatabase& database, std::string_view
         const auto& saves = levels[li].Items();
         for (std::size_t ii = 0; ii < saves.size(); ++ii) {
             const Level::ItemSave& s = saves[ii];
-            out += fmt::format("      {{\"item\": \"{}\", \"type\": \"{}\", \"position\": {}, \"rotation\": {}, \"scale\": {}",
-                               ItemName(s.Item()), ItemTypeName(s.Type()), Vec(s.Position()), Vec(s.Rotation()),
-                               Vec(s.Scale()));
+            out += fmt::format(
+                "      {{\"item\": \"{}\", \"type\": \"{}\", \"position\": {}, \"rotation\": {}, \"scale\": {}",
+                ItemName(s.Item()), ItemTypeName(s.Type()), Vec(s.Position()), Vec(s.Rotation()), Vec(s.Scale()));
             if (s.IsStatic()) out += ", \"isStatic\": true";
             out += ii + 1 < saves.size() ? "},\n" : "}\n";
         }
@@ -412,11 +413,15 @@ LevelItemsDatabase ParseLevelItemsDatabase(std::string_view text, const std::str
                 ok &= r.Vec3(*c, "size", tpl.colliderSize, where + ".collider", false, 0.01f, 10.0f);
         }
         static const std::pair<const char*, ItemTemplate::MeshShape> meshes[] = {
-            {"cube", ItemTemplate::MeshShape::Cube}, {"sphere", ItemTemplate::MeshShape::Sphere},
-            {"cylinder", ItemTemplate::MeshShape::Cylinder}, {"pyramid", ItemTemplate::MeshShape::Pyramid}};
+            {"cube", ItemTemplate::MeshShape::Cube},
+            {"sphere", ItemTemplate::MeshShape::Sphere},
+            {"cylinder", ItemTemplate::MeshShape::Cylinder},
+            {"pyramid", ItemTemplate::MeshShape::Pyramid}};
         static const std::pair<const char*, ItemTemplate::ColliderShape> colliders[] = {
-            {"box", ItemTemplate::ColliderShape::Box}, {"sphere", ItemTemplate::ColliderShape::Sphere},
-            {"cylinder", ItemTemplate::ColliderShape::Cylinder}, {"convex", ItemTemplate::ColliderShape::Convex}};
+            {"box", ItemTemplate::ColliderShape::Box},
+            {"sphere", ItemTemplate::ColliderShape::Sphere},
+            {"cylinder", ItemTemplate::ColliderShape::Cylinder},
+            {"convex", ItemTemplate::ColliderShape::Convex}};
         bool meshKnown = false, colliderKnown = false;
         for (auto& [name, value] : meshes)
             if (mesh == name) tpl.mesh = value, meshKnown = true;
@@ -437,7 +442,8 @@ LevelItemsDatabase ParseLevelItemsDatabase(std::string_view text, const std::str
             }
             if (other.Template().name == tpl.name) {
                 r.Error(entry, fmt::format("template name \"{}\" is used twice (pools are registered by name); "
-                                           "the first entry is kept", tpl.name));
+                                           "the first entry is kept",
+                                           tpl.name));
                 duplicate = true;
                 break;
             }
@@ -448,7 +454,8 @@ LevelItemsDatabase ParseLevelItemsDatabase(std::string_view text, const std::str
         auto shape = static_cast<Level::Item>(s);
         bool present = false;
         for (const LevelItem& e : entries) present |= e.PartType() == shape;
-        if (!present) r.Error("", fmt::format("no entry for shape {}; items of that shape cannot be placed", ItemName(shape)));
+        if (!present)
+            r.Error("", fmt::format("no entry for shape {}; items of that shape cannot be placed", ItemName(shape)));
     }
     return LevelItemsDatabase(std::move(entries));
 }
@@ -520,7 +527,9 @@ HoleSettings ParseHoleSettings(std::string_view text, const std::string& fileNam
         int segments = s.wallMesh.segments;
         if (r.Int(*o, "segments", segments, "wallMesh", 4, 512)) {
             // The ground generator needs the four axis points on the ring.
-            if (segments % 4 != 0) r.Error("wallMesh.segments", fmt::format("{} is not a multiple of 4; keeping {}", segments, s.wallMesh.segments));
+            if (segments % 4 != 0)
+                r.Error("wallMesh.segments",
+                        fmt::format("{} is not a multiple of 4; keeping {}", segments, s.wallMesh.segments));
             else s.wallMesh.segments = segments;
         }
         r.Float(*o, "depth", s.wallMesh.depth, "wallMesh", 0.1f, 20.0f);
@@ -551,7 +560,8 @@ CameraSettings ParseCameraSettings(std::string_view text, const std::string& fil
                 }
                 for (const auto& other : s.aspectRatiosSettings)
                     if (other.aspectRatio == row.aspectRatio)
-                        r.Warning(entry, fmt::format("ratio {} is listed twice; the first row answers for it", row.aspectRatio));
+                        r.Warning(entry, fmt::format("ratio {} is listed twice; the first row answers for it",
+                                                     row.aspectRatio));
                 s.aspectRatiosSettings.push_back(std::move(row));
             }
         }
@@ -581,9 +591,9 @@ SeaSettings ParseSeaSettings(std::string_view text, const std::string& fileName,
         if (v->is_array() && v->size() == 2 && (*v)[0].is_number_integer() && (*v)[1].is_number_integer() &&
             (*v)[0].get<long long>() >= 0 && (*v)[0].get<long long>() <= 1000 && (*v)[1].get<long long>() >= 0 &&
             (*v)[1].get<long long>() <= 1000)
-            s.backSeaSize = {static_cast<float>((*v)[0].get<long long>()), static_cast<float>((*v)[1].get<long long>())};
-        else
-            r.Error("backSeaSize", "must be [across, along], whole numbers 0 .. 1000");
+            s.backSeaSize = {static_cast<float>((*v)[0].get<long long>()),
+                             static_cast<float>((*v)[1].get<long long>())};
+        else r.Error("backSeaSize", "must be [across, along], whole numbers 0 .. 1000");
     }
     r.Float(*root, "seaEdgeSize", s.seaEdgeSize, "", 0.01f, 100.0f);
     r.Float(*root, "seaSmooth", s.seaSmooth, "", 0.0f, 100.0f);
@@ -672,7 +682,8 @@ std::vector<ColorsPreset> ParseColorsPresets(std::string_view text, const std::s
             if (r.Member(*m, "albedo", where, true)) ok &= r.Colour(*m, "albedo", save->albedo, where);
             else ok = false;
             if (r.Member(*m, "emission", where)) ok &= r.Colour(*m, "emission", save->emission, where);
-            if (r.Member(*m, "emissionEnabled", where)) ok &= r.Bool(*m, "emissionEnabled", save->emissionEnabled, where);
+            if (r.Member(*m, "emissionEnabled", where))
+                ok &= r.Bool(*m, "emissionEnabled", save->emissionEnabled, where);
         }
         if (ok) presets.push_back(std::move(preset));
         else r.Error(entry, "preset skipped");

@@ -124,8 +124,7 @@ HoleSettings ParseHoleSettings(std::string_view json, const std::string& fileNam
 CameraSettings ParseCameraSettings(std::string_view json, const std::string& fileName, ContentReport& report);
 SeaSettings ParseSeaSettings(std::string_view json, const std::string& fileName, ContentReport& report);
 SceneLayout ParseSceneLayout(std::string_view json, const std::string& fileName, ContentReport& report);
-std::vector<ColorsPreset> ParseColorsPresets(std::string_view json, const std::string& fileName,
-                                             ContentReport& report);
+std::vector<ColorsPreset> ParseColorsPresets(std::string_view json, const std::string& fileName, ContentReport& report);
 
 // Everything above, from one assets folder (e.g. Application::streamingAssetsPath()).
 struct GameContent {

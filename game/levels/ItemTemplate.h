@@ -12,15 +12,15 @@ struct ItemTemplate {
     enum class MeshShape { Cube, Sphere, Cylinder, Pyramid };
     enum class ColliderShape { Box, Sphere, Cylinder, Convex };
 
-    std::string name;            // object and pool name, e.g. "CubeItem"
+    std::string name;  // object and pool name, e.g. "CubeItem"
     MeshShape mesh = MeshShape::Cube;
-    Vector3 size{1, 1, 1};       // extent of the unscaled mesh, world units
-    int segments = 0;            // around the axis for spheres and cylinders (0 for the others)
+    Vector3 size{1, 1, 1};  // extent of the unscaled mesh, world units
+    int segments = 0;       // around the axis for spheres and cylinders (0 for the others)
     ColliderShape collider = ColliderShape::Box;
     // Box: full extents; Sphere: x = diameter; Cylinder: x = diameter, y = height;
     // Convex: hull of the mesh, size ignored. World units before scaling.
     Vector3 colliderSize{1, 1, 1};
-    float mass = 1.0f;           // kilograms at scale 1; the body scales it by the volume factor
+    float mass = 1.0f;  // kilograms at scale 1; the body scales it by the volume factor
 };
 
 // The names used in the item file: "cube", "sphere", "cylinder", "pyramid" and

@@ -28,8 +28,7 @@ public:
     class ItemSave {
     public:
         ItemSave() = default;
-        ItemSave(Level::Item item, ::ItemType type, Vector3 position, Vector3 rotation, Vector3 scale,
-                 bool isStatic)
+        ItemSave(Level::Item item, ::ItemType type, Vector3 position, Vector3 rotation, Vector3 scale, bool isStatic)
             : item(item), type(type), position(position), rotation(rotation), scale(scale), isStatic(isStatic) {}
 
         Level::Item Item() const { return item; }

@@ -6,9 +6,9 @@
 // level, y up). The ground generator, steering and level controller use the same numbers.
 namespace LevelLayout {
 
-inline constexpr float PlaygroundWidth = 5.5f;    // x from 0
-inline constexpr float PlaygroundDepth = 9.5f;    // z extent of each playground
-inline constexpr float GroundsOffset = 6.0f;      // connecting strip length
+inline constexpr float PlaygroundWidth = 5.5f;                          // x from 0
+inline constexpr float PlaygroundDepth = 9.5f;                          // z extent of each playground
+inline constexpr float GroundsOffset = 6.0f;                            // connecting strip length
 inline constexpr float SecondStageZ = PlaygroundDepth + GroundsOffset;  // 15.5
 inline constexpr float WorldEndZ = SecondStageZ + PlaygroundDepth;      // 25
 inline constexpr float HoleDiameter = 1.0f;

@@ -169,7 +169,8 @@ LevelCheck CheckLevel(const Level& level, const LevelItemsDatabase& items, const
             problem(i, fmt::format("shape {} has no entry in the item database", ItemName(save.Item())));
             continue;
         }
-        Placed placed{i, save.Position(), FootprintRadius(save, entry->Template()), HalfHeight(save, entry->Template())};
+        Placed placed{i, save.Position(), FootprintRadius(save, entry->Template()),
+                      HalfHeight(save, entry->Template())};
         SetBox(placed, save, entry->Template());
         Vector3 p = placed.position;
         bool obstacle = save.Type() == ItemType::Obstacle;
@@ -248,8 +249,9 @@ LevelCheck CheckLevel(const Level& level, const LevelItemsDatabase& items, const
                 problem(item.index, "cannot be reached from the start without touching an obstacle");
     }
 
-    std::stable_sort(check.problems.begin(), check.problems.end(),
-                     [](const LevelCheck::Problem& a, const LevelCheck::Problem& b) { return a.itemIndex < b.itemIndex; });
+    std::stable_sort(
+        check.problems.begin(), check.problems.end(),
+        [](const LevelCheck::Problem& a, const LevelCheck::Problem& b) { return a.itemIndex < b.itemIndex; });
     return check;
 }
 

@@ -19,17 +19,17 @@ float FootprintRadius(const Level::ItemSave& save, const ItemTemplate& itemTempl
 float HalfHeight(const Level::ItemSave& save, const ItemTemplate& itemTemplate);
 
 struct LevelRules {
-    float maxFootprint = 0.7f;        // longest footprint diameter of any item
-    float edgeMargin = 0.1f;          // footprint to playground edge
-    float obstacleClearance = 0.1f;   // extra gap between a hole centred on a normal item and any obstacle
-    float pathClearance = 0.02f;      // extra gap the hole keeps from obstacles while travelling
-    float startClearance = 0.3f;      // extra gap between the hole's start points and any obstacle
-    float corridorClearance = 0.3f;   // extra gap between the transfer path and any stage-2 item
-    float cellSize = 0.05f;           // reachability grid, world units
-    float maxTopY = 1.6f;             // highest top of any item (the trigger must reach it)
-    float overlapTolerance = 0.01f;   // items may touch, not interpenetrate
+    float maxFootprint = 0.7f;       // longest footprint diameter of any item
+    float edgeMargin = 0.1f;         // footprint to playground edge
+    float obstacleClearance = 0.1f;  // extra gap between a hole centred on a normal item and any obstacle
+    float pathClearance = 0.02f;     // extra gap the hole keeps from obstacles while travelling
+    float startClearance = 0.3f;     // extra gap between the hole's start points and any obstacle
+    float corridorClearance = 0.3f;  // extra gap between the transfer path and any stage-2 item
+    float cellSize = 0.05f;          // reachability grid, world units
+    float maxTopY = 1.6f;            // highest top of any item (the trigger must reach it)
+    float overlapTolerance = 0.01f;  // items may touch, not interpenetrate
     int minNormalPerStage = 1;
-    std::size_t maxProblems = 100;    // problems kept per level; the rest are only counted
+    std::size_t maxProblems = 100;  // problems kept per level; the rest are only counted
 };
 
 struct LevelCheck {

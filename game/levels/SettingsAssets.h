@@ -26,9 +26,9 @@ struct AudioSettings {
         float soundCooldown = 0.08f;  // seconds between two absorb sounds
     };
     struct Vibrations {
-        int shortVibration = 20;         // milliseconds, 0 = none
-        int longVibration = 300;         // milliseconds, 0 = none
-        float vibrationCooldown = 0.15f; // seconds between two short vibrations
+        int shortVibration = 20;          // milliseconds, 0 = none
+        int longVibration = 300;          // milliseconds, 0 = none
+        float vibrationCooldown = 0.15f;  // seconds between two short vibrations
     };
     Sounds sounds;
     Vibrations vibrations;
@@ -64,9 +64,9 @@ struct CameraSettings {
     };
     struct Shake {
         float magnitude = 2.0f;
-        float roughness = 10.0f;         // noise walked per second
-        float fadeInDuration = 0.05f;    // seconds
-        float fadeOutDuration = 0.6f;    // seconds
+        float roughness = 10.0f;       // noise walked per second
+        float fadeInDuration = 0.05f;  // seconds
+        float fadeOutDuration = 0.6f;  // seconds
         Vector3 positionInfluence{1, 1, 1};
         Vector3 rotationInfluence{1, 1, 1};
     };
@@ -79,11 +79,11 @@ struct CameraSettings {
 
 // assets/settings/sea.json
 struct SeaSettings {
-    Vector2 backSeaSize{10, 30};  // lattice points across (x) and along (y)
-    float seaEdgeSize = 1.5f;     // triangle edge, world units
-    float seaSmooth = 0.25f;      // noise frequency per world unit
-    float seaSmoothScale = 0.6f;  // wave height, world units
-    float seaAnimationSpeed = 0.35f;  // noise offset per second
+    Vector2 backSeaSize{10, 30};            // lattice points across (x) and along (y)
+    float seaEdgeSize = 1.5f;               // triangle edge, world units
+    float seaSmooth = 0.25f;                // noise frequency per world unit
+    float seaSmoothScale = 0.6f;            // wave height, world units
+    float seaAnimationSpeed = 0.35f;        // noise offset per second
     Vector3 position{-4.4f, -1.2f, -6.3f};  // world position of the sea object (lattice origin)
 };
 

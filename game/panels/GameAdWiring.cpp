@@ -3,9 +3,9 @@
 #include "adsdk/cloud/FireAnalytic.h"
 #include "adsdk/core/AdAppHelper.h"
 #include "engine/core/GameObject.h"
-#include "game/state/GameHooks.h"
 #include "game/panels/MainAdsController.h"
 #include "game/panels/RewardVideoGetGift.h"
+#include "game/state/GameHooks.h"
 
 using VelomarkAds::AdAppHelper;
 using VelomarkAds::FireAnalytic;

@@ -57,7 +57,8 @@ QuitPanelManager* BuildQuit(GameObject* root) {
     Card(card, Color::white(), 60);
     Label(card, "Title", "QUIT GAME?", 84, kNavy, true, kCenter, {0, 150}, {780, 120});
     Label(card, "Message", "Your level is kept for next time.", 44, kGrey, false, kCenter, {0, 50}, {780, 70});
-    Pill(card, "QuitCancelButton", "CANCEL", kGreen, kCenter, {-190, -150}, {340, 140}, [quit] { quit->ClickCancelBtn(); });
+    Pill(card, "QuitCancelButton", "CANCEL", kGreen, kCenter, {-190, -150}, {340, 140},
+         [quit] { quit->ClickCancelBtn(); });
     Pill(card, "QuitOkButton", "QUIT", kPink, kCenter, {190, -150}, {340, 140}, [quit] { quit->ClickOKBtn(); });
     return quit;
 }

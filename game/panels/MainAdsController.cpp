@@ -19,9 +19,7 @@ MainAdsController::DropGuard::~DropGuard() {
     if (!answered) ++MutableLedger().dropped;
 }
 
-bool MainAdsController::IsSecondaryPoint(const std::string& fullName) {
-    return fullName.starts_with(kSecondaryPrefix);
-}
+bool MainAdsController::IsSecondaryPoint(const std::string& fullName) { return fullName.starts_with(kSecondaryPrefix); }
 
 void MainAdsController::ShowFullAd(const std::string& fullName, Callback callBack) {
     // A request still waiting is answered now (nothing was shown for it), as the ad layer does,

@@ -32,10 +32,8 @@ void RewardFullGetGift::ShowGift() {
     switch (giftType) {
         case GiftType::Coin:
         case GiftType::Car:
-        case GiftType::Attribute:
-            return;
-        default:
-            throw std::out_of_range("giftType");
+        case GiftType::Attribute: return;
+        default: throw std::out_of_range("giftType");
     }
 }
 
@@ -44,10 +42,8 @@ void RewardFullGetGift::GetGift() {
         case GiftType::Coin:
         case GiftType::Car:
         case GiftType::Attribute:
-        case GiftType::Menu:
-            return;
-        default:
-            throw std::out_of_range("giftType");
+        case GiftType::Menu: return;
+        default: throw std::out_of_range("giftType");
     }
 }
 
@@ -77,13 +73,9 @@ void RewardFullGetGift::OnRewardFullResult(RewardResultType result) {
                 NoNetWorkPage->SetActive(true);
             }
             break;
-        case RewardResultType::CancelReward:
-            break;
-        case RewardResultType::GetReward:
-            GetGift();
-            break;
-        default:
-            throw std::out_of_range("type");
+        case RewardResultType::CancelReward: break;
+        case RewardResultType::GetReward: GetGift(); break;
+        default: throw std::out_of_range("type");
     }
     close();
 }

@@ -33,7 +33,8 @@ Routine TempTimeTime::startTime(std::function<void()> finishCallback) {
         // ">=": a count landing exactly on fCD must still finish (with ">" the loop would end
         // without calling back and the panel would wait forever).
         if (fTimeCount >= fCD) {
-            if (progressTx) progressTx->text.assign(1, '0');  // assign(): gcc 12 false -Wrestrict on = "0" in coroutines
+            if (progressTx)
+                progressTx->text.assign(1, '0');  // assign(): gcc 12 false -Wrestrict on = "0" in coroutines
             if (finishCallback) finishCallback();
             co_await NextFrame{};
         } else {
@@ -41,7 +42,8 @@ Routine TempTimeTime::startTime(std::function<void()> finishCallback) {
                 float fill = 1.0f - fTimeCount / fCD;
                 progressIm->SetFillAmount(fill);
                 if (progressTx) {
-                    progressTx->text = std::to_string(static_cast<int>(std::floor(fill * static_cast<float>(RescueTime))) + 1);
+                    progressTx->text = std::to_string(
+                        static_cast<int>(std::floor(fill * static_cast<float>(RescueTime))) + 1);
                 }
             }
             co_await NextFrame{};

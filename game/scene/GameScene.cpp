@@ -266,8 +266,8 @@ void Build(Scene& /*scene*/, GameContent& content) {
         const ItemTemplate t = entry.Template();
         const Level::Item shape = entry.PartType();
         std::shared_ptr<Mesh> mesh = MeshFor(t);
-        Kit::Pools().Register(t.name, [t, shape, mesh] { return BuildItem(t, shape, mesh); },
-                              content.scene.poolPrewarm);
+        Kit::Pools().Register(
+            t.name, [t, shape, mesh] { return BuildItem(t, shape, mesh); }, content.scene.poolPrewarm);
     }
 
     // ---- the start menu's full-screen press area (before the controllers, so a press starts

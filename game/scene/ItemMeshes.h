@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/mesh/Mesh.h"
 #include "engine/math/Vector3.h"
+#include "engine/mesh/Mesh.h"
 
 // Flat-shaded meshes of the item shapes and scene boxes, centred on the origin and fitting the
 // box `size` (world units at scale 1). Faces are clockwise seen from outside (front faces).

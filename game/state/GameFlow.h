@@ -22,17 +22,37 @@ public:
     static float ReviveCountDownTime() { return current ? current->ReviveSeconds() : 0.0f; }
 
     // A normal item / an obstacle fell out of the world (LevelItemBehaviour).
-    static void OnItemAbsorbed() { if (current) current->ItemAbsorbed(); }
-    static void OnObstacleAbsorbed() { if (current) current->ObstacleAbsorbed(); }
+    static void OnItemAbsorbed() {
+        if (current) current->ItemAbsorbed();
+    }
+    static void OnObstacleAbsorbed() {
+        if (current) current->ObstacleAbsorbed();
+    }
     // The screens' buttons.
-    static void OnTapPerformed() { if (current) current->TapPerformed(); }
-    static void OnReviveUsed() { if (current) current->ReviveUsed(); }
-    static void OnGameOverPanelClosed() { if (current) current->GameOverPanelClosed(); }
-    static void LoadFirstLevel() { if (current) current->FirstLevel(); }
-    static void LoadPrevLevel() { if (current) current->PrevLevel(); }
-    static void LoadNextLevel() { if (current) current->NextLevel(); }
-    static void ChangeColorPreset() { if (current) current->ColorPreset(); }
-    static void SkipFirstStage() { if (current) current->SkipStage(); }
+    static void OnTapPerformed() {
+        if (current) current->TapPerformed();
+    }
+    static void OnReviveUsed() {
+        if (current) current->ReviveUsed();
+    }
+    static void OnGameOverPanelClosed() {
+        if (current) current->GameOverPanelClosed();
+    }
+    static void LoadFirstLevel() {
+        if (current) current->FirstLevel();
+    }
+    static void LoadPrevLevel() {
+        if (current) current->PrevLevel();
+    }
+    static void LoadNextLevel() {
+        if (current) current->NextLevel();
+    }
+    static void ChangeColorPreset() {
+        if (current) current->ColorPreset();
+    }
+    static void SkipFirstStage() {
+        if (current) current->SkipStage();
+    }
 
 protected:
     GameFlow() { current = this; }

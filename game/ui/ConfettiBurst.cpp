@@ -9,7 +9,7 @@
 
 namespace {
 const Color kPalette[] = {
-    Color::FromRgba32(255, 94, 125), Color::FromRgba32(255, 196, 61), Color::FromRgba32(61, 165, 255),
+    Color::FromRgba32(255, 94, 125), Color::FromRgba32(255, 196, 61),  Color::FromRgba32(61, 165, 255),
     Color::FromRgba32(57, 217, 138), Color::FromRgba32(155, 109, 255), Color::FromRgba32(255, 138, 61),
 };
 constexpr float kGravity = -1500.0f;  // reference units / s²
@@ -64,8 +64,8 @@ void ConfettiBurst::Populate(UI::DrawContext& ctx) {
     for (const Piece& c : pieces) {
         float w = c.size * std::max(0.15f, std::abs(std::cos(c.spin)));
         float h = c.round ? w : c.size * 0.6f;
-        Rect2D r{ctx.rect.x + (c.position.x - w * 0.5f) * ctx.scale.x, ctx.rect.y + (c.position.y - h * 0.5f) * ctx.scale.y,
-                 w * ctx.scale.x, h * ctx.scale.y};
+        Rect2D r{ctx.rect.x + (c.position.x - w * 0.5f) * ctx.scale.x,
+                 ctx.rect.y + (c.position.y - h * 0.5f) * ctx.scale.y, w * ctx.scale.x, h * ctx.scale.y};
         Color col = c.color;
         col.a *= fade * ctx.alpha;
         if (c.round) DrawRoundedRect(ctx.out, r, r.height * 0.5f, col);

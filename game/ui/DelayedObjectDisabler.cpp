@@ -8,7 +8,10 @@ void DelayedObjectDisabler::OnEnable() {
     Kit::EnsureDriver();
     // Owned by this component: the call is dropped if the object is destroyed first.
     Ref<GameObject> target(gameObject());
-    Kit::Delays().Schedule(delay, [target] {
-        if (target) target->SetActive(false);
-    }, this);
+    Kit::Delays().Schedule(
+        delay,
+        [target] {
+            if (target) target->SetActive(false);
+        },
+        this);
 }

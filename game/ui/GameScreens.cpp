@@ -101,17 +101,21 @@ void BuildMenu(GameObject* root, UIController* ui) {
     GameObject* row = UI::CreateRect("DeveloperButtons", menu, {0.5f, 0.0f}, {0, 190}, {1040, 100});
     for (int i = 0; i < 5; ++i) {
         auto handler = devs[i].handler;
-        Pill(row, devs[i].name, devs[i].label, devs[i].color, Center(), {(static_cast<float>(i) - 2.0f) * 205.0f, 0},
-             {188, 92}, [ui, handler] { (ui->*handler)(); }, 38);
+        Pill(
+            row, devs[i].name, devs[i].label, devs[i].color, Center(), {(static_cast<float>(i) - 2.0f) * 205.0f, 0},
+            {188, 92}, [ui, handler] { (ui->*handler)(); }, 38);
     }
     // Developer: the ad test screen, a scene of its own that the app registers (SetDeveloperScene).
-    Pill(menu, "AdTestButton", "Ads", kGrey, {1.0f, 1.0f}, {-120, -60}, {180, 84}, [] {
-        if (DeveloperScene().empty()) {
-            Debug::LogWarning("Ads button: no developer scene; the app names it with SetDeveloperScene()");
-            return;
-        }
-        SceneManager::LoadScene(DeveloperScene());
-    }, 38);
+    Pill(
+        menu, "AdTestButton", "Ads", kGrey, {1.0f, 1.0f}, {-120, -60}, {180, 84},
+        [] {
+            if (DeveloperScene().empty()) {
+                Debug::LogWarning("Ads button: no developer scene; the app names it with SetDeveloperScene()");
+                return;
+            }
+            SceneManager::LoadScene(DeveloperScene());
+        },
+        38);
 
     // Hide: fade out while drifting up a little, then the end event.
     auto* animator = menu->AddComponent<UI::Animator>();
@@ -137,8 +141,9 @@ void BuildLevelCompleted(GameObject* root, UIController* ui) {
     Card(card, Color::white(), 56);
     for (int i = 0; i < 3; ++i) {
         float big = i == 1 ? 1.25f : 1.0f;
-        GameObject* star = UI::CreateRect("Star", card, {0.5f, 1.0f}, {(static_cast<float>(i) - 1) * 170.0f, i == 1 ? 10.0f : -20.0f},
-                                {110 * big, 110 * big});
+        GameObject* star = UI::CreateRect("Star", card, {0.5f, 1.0f},
+                                          {(static_cast<float>(i) - 1) * 170.0f, i == 1 ? 10.0f : -20.0f},
+                                          {110 * big, 110 * big});
         Card(star, kYellow, 55 * big)->shadowOffset = {0, -5};
     }
     Label(card, "Title", "LEVEL COMPLETE!", 92, kOrange, true, Center(), {0, 20}, {800, 130});
@@ -157,7 +162,8 @@ void BuildGameOver(GameObject* root, UIController* ui) {
     GameObject* panel = DimPanel("GameOverPanel", root);
     GameObject* card = UI::CreateRect("Card", panel, Center(), {0, 40}, {880, 1060});
     Card(card, Color::white(), 60);
-    ui->gameOverStageText = Label(card, "GameOverStageText", "STAGE 1", 84, kNavy, true, {0.5f, 1.0f}, {0, -110}, {800, 110});
+    ui->gameOverStageText = Label(card, "GameOverStageText", "STAGE 1", 84, kNavy, true, {0.5f, 1.0f}, {0, -110},
+                                  {800, 110});
     Label(card, "Question", "Continue?", 52, kGrey, false, {0.5f, 1.0f}, {0, -205}, {800, 70});
 
     GameObject* ring = UI::CreateRect("CountDown", card, Center(), {0, 60}, {400, 400});
@@ -175,8 +181,9 @@ void BuildGameOver(GameObject* root, UIController* ui) {
     ui->countDownFillImage = fill;
     ui->countDownText = Label(ring, "CountDownText", "5", 170, kNavy, true, Center(), {0, 4}, {300, 220});
 
-    ui->continueButton = Pill(card, "ContinueButton", "\u25B6  CONTINUE", kGreen, Center(), {0, -290}, {600, 150},
-                              [ui] { ui->ContinueButton(); }, 62);
+    ui->continueButton = Pill(
+        card, "ContinueButton", "\u25B6  CONTINUE", kGreen, Center(), {0, -290}, {600, 150},
+        [ui] { ui->ContinueButton(); }, 62);
     GameObject* no = UI::CreateRect("NoThanksButton", card, Center(), {0, -440}, {420, 90});
     no->AddComponent<UI::Image>()->color = Color::clear();
     Label(no, "Label", "No thanks", 48, kGrey, false, Center(), {}, {400, 80});

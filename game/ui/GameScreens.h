@@ -6,9 +6,9 @@ class GameObject;
 class UIController;
 
 // Builds the in-game screens under `parent` (a canvas object "GameCanvas" with the UIController,
-// the stage progress bar, the start menu, the level-complete and game-over screens), registers "Prefab/LoadingPanel" when it is not
-// registered yet, and returns the controller. Call it from a scene builder, once per scene (a
-// second call for the same scene logs a warning and returns the existing controller).
+// the stage progress bar, the start menu, the level-complete and game-over screens), registers "Prefab/LoadingPanel"
+// when it is not registered yet, and returns the controller. Call it from a scene builder, once per scene (a second
+// call for the same scene logs a warning and returns the existing controller).
 UIController* BuildGameScreens(GameObject* parent = nullptr);
 
 // Registers the loading screen under "Prefab/LoadingPanel" (idempotent): a full-screen canvas

@@ -13,9 +13,7 @@ float LoadingPanel::Factor(bool withOpenAd, float fixedDeltaTime) {
     return Mathf::Clamp01(fixedDeltaTime * (withOpenAd ? 0.8f : 2.0f));
 }
 
-std::string LoadingPanel::Label(float progress) {
-    return std::to_string(std::lround(progress * 100.0f)) + "%";
-}
+std::string LoadingPanel::Label(float progress) { return std::to_string(std::lround(progress * 100.0f)) + "%"; }
 
 void LoadingPanel::MeasureBar() {
     // Also called from the fill routine: StartProgress may run (and the bar move) before Start.

@@ -24,7 +24,7 @@ public:
     float mCurrentProgress = 0.0f;
     std::function<void(float)> mCallBackProgress;
     UI::RectTransform* mImagRectTransform = nullptr;
-    float mImageMaxWidth = 0.0f;   // reference units
+    float mImageMaxWidth = 0.0f;  // reference units
     float mImageMaxHeight = 0.0f;
     bool mWithOpenAd = false;
 

@@ -27,9 +27,7 @@ void ScreenFlash::Play() {
     f->SetEnabled(true);
 }
 
-float ScreenFlash::alpha() const {
-    return image && image->gameObject()->activeSelf() ? image->color.a : 0.0f;
-}
+float ScreenFlash::alpha() const { return image && image->gameObject()->activeSelf() ? image->color.a : 0.0f; }
 
 void ScreenFlash::Update() {
     age_ += Time::deltaTime();

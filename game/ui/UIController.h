@@ -35,7 +35,7 @@ public:
     GameObject* levelCompletedPanel = nullptr;
     GameObject* levelCompletedParticle = nullptr;
     UI::Animator* menuPanelAnimator = nullptr;
-    const void* audioSettings = nullptr;  // not read by the screens
+    const void* audioSettings = nullptr;      // not read by the screens
     UI::Image* countDownFillImage = nullptr;  // revive countdown ring, 1 -> 0
     UI::Text* countDownText = nullptr;
     int hideParameter = 0;  // id of the animator trigger "Hide", computed on creation

@@ -22,7 +22,7 @@ struct FullScreenAdInfo {
     double countdownSeconds = 0.0;  // how long the viewer must watch
     std::string adapterClassName;   // mediation adapter that served the ad
     std::string responseId;
-    bool testAd = false;            // draw a "Test Ad" label
+    bool testAd = false;                                          // draw a "Test Ad" label
     ScreenOrientation orientation = ScreenOrientation::Portrait;  // app-open ads
 };
 

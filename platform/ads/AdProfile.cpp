@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 namespace SandboxAds {
 
@@ -126,8 +126,8 @@ void ApplyViewer(ViewerBehaviour& viewer, const Json& object, const std::string&
     });
 }
 
-void ApplyFailures(FailureInjection& failures, const Json& object, const std::string& path,
-                   const Problems& problems, Json* kept) {
+void ApplyFailures(FailureInjection& failures, const Json& object, const std::string& path, const Problems& problems,
+                   Json* kept) {
     ApplyFields(object, path, problems, kept, [&](const std::string& key, const Json& value, std::string& why) {
         if (key == "show_failure_rate") return RateField(value, failures.showFailureRate, why);
         if (key == "duplicate_event_rate") return RateField(value, failures.duplicateEventRate, why);
@@ -236,11 +236,27 @@ AdUnitBehaviour BuiltInBehaviour(AdFormat format) {
                   {AdProfile::kUnityAdapterClassName, 2.0},
                   {AdProfile::kFacebookAdapterClassName, 2.0}};
     switch (format) {
-        case AdFormat::Interstitial: b.ecpm = {2.0, 10.0}; b.durationSeconds = 5.0; break;
-        case AdFormat::Rewarded: b.ecpm = {8.0, 25.0}; b.durationSeconds = 15.0; break;
-        case AdFormat::RewardedInterstitial: b.ecpm = {5.0, 15.0}; b.durationSeconds = 10.0; break;
-        case AdFormat::Banner: b.ecpm = {0.1, 1.0}; b.latencyMs = {300.0, 1500.0}; b.durationSeconds = 0.0; break;
-        case AdFormat::AppOpen: b.ecpm = {2.0, 8.0}; b.durationSeconds = 5.0; break;
+        case AdFormat::Interstitial:
+            b.ecpm = {2.0, 10.0};
+            b.durationSeconds = 5.0;
+            break;
+        case AdFormat::Rewarded:
+            b.ecpm = {8.0, 25.0};
+            b.durationSeconds = 15.0;
+            break;
+        case AdFormat::RewardedInterstitial:
+            b.ecpm = {5.0, 15.0};
+            b.durationSeconds = 10.0;
+            break;
+        case AdFormat::Banner:
+            b.ecpm = {0.1, 1.0};
+            b.latencyMs = {300.0, 1500.0};
+            b.durationSeconds = 0.0;
+            break;
+        case AdFormat::AppOpen:
+            b.ecpm = {2.0, 8.0};
+            b.durationSeconds = 5.0;
+            break;
     }
     return b;
 }
@@ -268,7 +284,8 @@ void ParseInit(AdProfile::Layers& layers, const Json& object, const Problems& pr
     if (object.contains("slow_first_call")) {
         const Json& slow = object["slow_first_call"];
         ValueRange range;
-        if (slow.is_object() && slow.contains("latency_ms") && ReadRange(slow["latency_ms"], range) && slow.size() == 1) {
+        if (slow.is_object() && slow.contains("latency_ms") && ReadRange(slow["latency_ms"], range) &&
+            slow.size() == 1) {
             layers.slowFirstInit = range;
         } else {
             problems.Add("init.slow_first_call", "must be {\"latency_ms\": range} (got " + Shown(slow) + ")");
@@ -303,7 +320,8 @@ void ParseInit(AdProfile::Layers& layers, const Json& object, const Problems& pr
             else if (key == "description" || key == "not_ready_description") {
                 outcome = value.is_string() ? 1 : -1;
                 why = "must be text";
-                if (outcome > 0) (key == "description" ? spec.description : spec.notReadyDescription) = value.get<std::string>();
+                if (outcome > 0)
+                    (key == "description" ? spec.description : spec.notReadyDescription) = value.get<std::string>();
             }
             if (outcome == 0) problems.Add(path + "." + key, "unknown key");
             else if (outcome < 0) problems.Add(path + "." + key, why + " (got " + Shown(value) + ")");
@@ -325,7 +343,8 @@ void ParseInit(AdProfile::Layers& layers, const Json& object, const Problems& pr
 }
 
 std::size_t LiteralChars(const std::string& pattern) {
-    return static_cast<std::size_t>(std::count_if(pattern.begin(), pattern.end(), [](char c) { return c != '*' && c != '?'; }));
+    return static_cast<std::size_t>(
+        std::count_if(pattern.begin(), pattern.end(), [](char c) { return c != '*' && c != '?'; }));
 }
 
 }  // namespace
@@ -375,8 +394,9 @@ ProfileLoadResult AdProfile::Parse(std::string_view jsonText, std::string_view s
                 if (Ignored(formatKey)) continue;
                 const auto format = ParseAdFormatKey(formatKey);
                 if (!format) {
-                    problems.Add("formats." + formatKey,
-                                 "unknown format (use interstitial, rewarded, rewarded_interstitial, banner, app_open)");
+                    problems.Add(
+                        "formats." + formatKey,
+                        "unknown format (use interstitial, rewarded, rewarded_interstitial, banner, app_open)");
                     continue;
                 }
                 AdUnitBehaviour scratch;

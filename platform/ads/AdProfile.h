@@ -35,11 +35,11 @@ struct ViewerBehaviour {
 
 // Faults injected for soak tests; all rates are probabilities per show or per event.
 struct FailureInjection {
-    double showFailureRate = 0.0;      // a show answers "failed to show"
-    double duplicateEventRate = 0.0;   // an event is raised twice
-    double neverCloseRate = 0.0;       // the viewer never closes the ad
-    double foreignThreadRate = 0.0;    // stepped mode: an event is raised from a short-lived thread
-    double afterCloseRate = 0.0;       // after a close, its closed and paid events come once more
+    double showFailureRate = 0.0;     // a show answers "failed to show"
+    double duplicateEventRate = 0.0;  // an event is raised twice
+    double neverCloseRate = 0.0;      // the viewer never closes the ad
+    double foreignThreadRate = 0.0;   // stepped mode: an event is raised from a short-lived thread
+    double afterCloseRate = 0.0;      // after a close, its closed and paid events come once more
     bool operator==(const FailureInjection&) const = default;
 };
 
@@ -59,8 +59,8 @@ struct AdUnitBehaviour {
     ValueRange ecpm{0.5, 6.0};            // currency units per 1000 impressions
     AdValue::PrecisionType precision = AdValue::PrecisionType::Estimated;
     std::string currency = "USD";
-    double durationSeconds = 5.0;         // countdown of a full-screen ad; rewards need all of it
-    Reward reward{"coins", 1.0};          // rewarded formats only
+    double durationSeconds = 5.0;  // countdown of a full-screen ad; rewards need all of it
+    Reward reward{"coins", 1.0};   // rewarded formats only
     ViewerBehaviour viewer;
     FailureInjection failures;
     bool operator==(const AdUnitBehaviour&) const = default;

@@ -18,11 +18,11 @@ public:
 
     // The standard sizes are constants of this header (defined below the class), so statics in
     // other files may start from them without depending on another file's start-up order.
-    static const AdSize Banner;            // 320 x 50
-    static const AdSize LargeBanner;       // 320 x 100
-    static const AdSize MediumRectangle;   // 300 x 250
-    static const AdSize IabBanner;         // 468 x 60
-    static const AdSize Leaderboard;       // 728 x 90
+    static const AdSize Banner;           // 320 x 50
+    static const AdSize LargeBanner;      // 320 x 100
+    static const AdSize MediumRectangle;  // 300 x 250
+    static const AdSize IabBanner;        // 468 x 60
+    static const AdSize Leaderboard;      // 728 x 90
 
     constexpr AdSize() : AdSize(320, 50) {}
     constexpr AdSize(int widthDp, int heightDp) : width_(widthDp), height_(heightDp) {}

@@ -12,10 +12,9 @@
 namespace SandboxAds {
 
 namespace {
-constexpr std::array<std::string_view, 5> kFormatKeys = {"interstitial", "rewarded", "rewarded_interstitial",
-                                                         "banner", "app_open"};
-constexpr std::array<std::string_view, 4> kPrecisionNames = {"Unknown", "Estimated", "PublisherProvided",
-                                                             "Precise"};
+constexpr std::array<std::string_view, 5> kFormatKeys = {"interstitial", "rewarded", "rewarded_interstitial", "banner",
+                                                         "app_open"};
+constexpr std::array<std::string_view, 4> kPrecisionNames = {"Unknown", "Estimated", "PublisherProvided", "Precise"};
 constexpr std::array<std::string_view, 7> kPositionNames = {"Top",        "Bottom",      "TopLeft", "TopRight",
                                                             "BottomLeft", "BottomRight", "Center"};
 }  // namespace
@@ -77,13 +76,34 @@ PixelRect BannerRect(AdPosition position, const AdSize& size, const ScreenMetric
     const int right = screen.widthPx - rect.width;
     const int bottom = screen.heightPx - rect.height;
     switch (position) {
-        case AdPosition::Top: rect.x = centreX; rect.y = 0; break;
-        case AdPosition::Bottom: rect.x = centreX; rect.y = bottom; break;
-        case AdPosition::TopLeft: rect.x = 0; rect.y = 0; break;
-        case AdPosition::TopRight: rect.x = right; rect.y = 0; break;
-        case AdPosition::BottomLeft: rect.x = 0; rect.y = bottom; break;
-        case AdPosition::BottomRight: rect.x = right; rect.y = bottom; break;
-        case AdPosition::Center: rect.x = centreX; rect.y = (screen.heightPx - rect.height) / 2; break;
+        case AdPosition::Top:
+            rect.x = centreX;
+            rect.y = 0;
+            break;
+        case AdPosition::Bottom:
+            rect.x = centreX;
+            rect.y = bottom;
+            break;
+        case AdPosition::TopLeft:
+            rect.x = 0;
+            rect.y = 0;
+            break;
+        case AdPosition::TopRight:
+            rect.x = right;
+            rect.y = 0;
+            break;
+        case AdPosition::BottomLeft:
+            rect.x = 0;
+            rect.y = bottom;
+            break;
+        case AdPosition::BottomRight:
+            rect.x = right;
+            rect.y = bottom;
+            break;
+        case AdPosition::Center:
+            rect.x = centreX;
+            rect.y = (screen.heightPx - rect.height) / 2;
+            break;
     }
     return rect;
 }

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/ads/AdEvent.h"
 #include "platform/ads/AdError.h"
+#include "platform/ads/AdEvent.h"
 #include "platform/ads/AdPosition.h"
 #include "platform/ads/AdProfile.h"
 #include "platform/ads/AdRequest.h"

@@ -62,7 +62,9 @@ void FullScreenAd::StartLoad(const AdRequest& /*request*/, bool keepAlive) {
         std::lock_guard lock(mutex_);
         if (state_ == State::Destroyed || state_ == State::Loading || state_ == State::Showing) {
             spdlog::warn("[ads] {} {}: LoadAd ignored while {}", AdFormatKey(format_), adUnitId_,
-                         state_ == State::Destroyed ? "destroyed" : state_ == State::Loading ? "loading" : "showing");
+                         state_ == State::Destroyed ? "destroyed"
+                         : state_ == State::Loading ? "loading"
+                                                    : "showing");
             return;
         }
         LeaveSupply(state_, "reload");

@@ -21,7 +21,7 @@ namespace SandboxAds {
 namespace detail {
 struct LoadPlan;
 struct EventPlan;
-}
+}  // namespace detail
 
 // What the interstitial, rewarded, rewarded-interstitial and app-open ads share: one request at a
 // time, one showing per loaded ad, and the simulated viewer. Subclasses map the steps to their

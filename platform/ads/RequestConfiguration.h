@@ -51,5 +51,4 @@ private:
     RequestConfiguration config_;
 };
 
-
 }  // namespace SandboxAds

@@ -10,7 +10,8 @@ class ResponseInfo {
 public:
     ResponseInfo() = default;
     ResponseInfo(std::string mediationAdapterClassName, std::string responseId, bool testAd = false)
-        : adapterClassName_(std::move(mediationAdapterClassName)), responseId_(std::move(responseId)),
+        : adapterClassName_(std::move(mediationAdapterClassName)),
+          responseId_(std::move(responseId)),
           testAd_(testAd) {}
 
     [[nodiscard]] const std::string& GetMediationAdapterClassName() const { return adapterClassName_; }

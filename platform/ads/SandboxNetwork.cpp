@@ -57,7 +57,7 @@ void Network::Start(SandboxOptions options) {
     profile_ = std::move(options.profile);
     rng_.seed(seed);
     scheduler_ = std::make_shared<AdScheduler>(mode_ == DeliveryMode::Threaded ? AdScheduler::Mode::Threaded
-                                                                                : AdScheduler::Mode::Stepped);
+                                                                               : AdScheduler::Mode::Stepped);
     presenter_ = options.presenter ? std::move(options.presenter) : std::make_shared<HeadlessAdPresenter>();
     screen_ = options.screen;
     showing_.reset();
@@ -195,17 +195,18 @@ LoadPlan Network::DrawLoad(const AdUnitBehaviour& behaviour) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     if (!plan.filled) {
         const auto& errors = behaviour.errors;
-        plan.error = errors.empty() ? AdError(AdErrorCode::NoFill, "No fill.")
-                                    : errors[static_cast<std::size_t>(unit(rng_) * static_cast<double>(errors.size())) %
-                                             errors.size()];
+        plan.error =
+            errors.empty()
+                ? AdError(AdErrorCode::NoFill, "No fill.")
+                : errors[static_cast<std::size_t>(unit(rng_) * static_cast<double>(errors.size())) % errors.size()];
         return plan;
     }
     // Adapters that reported NotReady at initialisation cannot fill; fall back to the whole mix
     // if that leaves nobody.
     std::vector<AdapterWeight> mix;
     for (const AdapterWeight& adapter : behaviour.adapters) {
-        const AdapterStatus* status =
-            initialization_ ? initialization_->GetAdapterStatusForClassName(adapter.className) : nullptr;
+        const AdapterStatus* status = initialization_ ? initialization_->GetAdapterStatusForClassName(adapter.className)
+                                                      : nullptr;
         if (adapter.weight > 0.0 && (!status || status->state == AdapterState::Ready)) mix.push_back(adapter);
     }
     if (mix.empty()) mix = behaviour.adapters;
@@ -231,8 +232,8 @@ ShowPlan Network::DrawShow(const AdUnitBehaviour& behaviour) {
     ShowPlan plan;
     const FailureInjection& failures = behaviour.failures;
     plan.showFails = failures.showFailureRate > 0.0 && DrawChance(failures.showFailureRate);
-    for (EventPlan* event : {&plan.opened, &plan.impression, &plan.paid, &plan.click, &plan.reward, &plan.closed,
-                             &plan.failed})
+    for (EventPlan* event :
+         {&plan.opened, &plan.impression, &plan.paid, &plan.click, &plan.reward, &plan.closed, &plan.failed})
         *event = DrawEvent(failures);
     if (plan.showFails) return plan;
 
@@ -242,13 +243,14 @@ ShowPlan Network::DrawShow(const AdUnitBehaviour& behaviour) {
         plan.closeAtMs = durationMs + DrawMillis(viewer.closeDelayMs);
     } else {
         // Skipping means leaving before the countdown ends, so a skipped rewarded ad earns nothing.
-        const std::int64_t skipAt = DrawMillis({viewer.skipAfterSeconds.min * 1000.0, viewer.skipAfterSeconds.max * 1000.0});
+        const std::int64_t skipAt = DrawMillis(
+            {viewer.skipAfterSeconds.min * 1000.0, viewer.skipAfterSeconds.max * 1000.0});
         plan.closeAtMs = std::clamp<std::int64_t>(skipAt, 0, std::max<std::int64_t>(0, durationMs - 1));
     }
     plan.clicks = DrawChance(viewer.click);
     if (plan.clicks) {
-        const std::int64_t clickAt =
-            DrawMillis({viewer.clickAfterSeconds.min * 1000.0, viewer.clickAfterSeconds.max * 1000.0});
+        const std::int64_t clickAt = DrawMillis(
+            {viewer.clickAfterSeconds.min * 1000.0, viewer.clickAfterSeconds.max * 1000.0});
         plan.clickAtMs = std::min(clickAt, plan.closeAtMs);
     }
     plan.closes = !(failures.neverCloseRate > 0.0 && DrawChance(failures.neverCloseRate));
@@ -379,8 +381,8 @@ void Network::Note(const char* kind, std::optional<AdFormat> format, const std::
 
 void Network::NoteLocked(const char* kind, std::optional<AdFormat> format, const std::string& fieldsJson) {
     if (!ledger_.is_open()) return;
-    std::string line = "{\"pid\":" + std::to_string(::getpid()) + ",\"mono\":" + std::to_string(Now()) +
-                       ",\"k\":\"" + kind + "\"";
+    std::string line = "{\"pid\":" + std::to_string(::getpid()) + ",\"mono\":" + std::to_string(Now()) + ",\"k\":\"" +
+                       kind + "\"";
     if (format) line += ",\"f\":\"" + std::string(AdFormatKey(*format)) + "\"";
     if (!fieldsJson.empty()) line += "," + fieldsJson;
     line += "}\n";
@@ -451,13 +453,15 @@ void MobileAds::Initialize(std::function<void(const InitializationStatus&)> onCo
         status = InitializationStatus(std::move(map));
         network.Note("fault", std::nullopt, R"("kind":"slow_first_init")");
     }
-    network.Post(after, [status = std::move(status), onComplete = std::move(onComplete), call, slow = slow.has_value()] {
+    network.Post(after, [status = std::move(status), onComplete = std::move(onComplete), call,
+                         slow = slow.has_value()] {
         detail::Network& net = detail::Network::Get();
         const AdapterStatus* main = status.GetAdapterStatusForClassName(AdProfile::kMainAdapterClassName);
         const bool ready = main != nullptr && main->state == AdapterState::Ready;
         const std::optional<InitializationStatus> before = net.Initialization();
-        const AdapterStatus* mainBefore =
-            before ? before->GetAdapterStatusForClassName(AdProfile::kMainAdapterClassName) : nullptr;
+        const AdapterStatus* mainBefore = before
+                                              ? before->GetAdapterStatusForClassName(AdProfile::kMainAdapterClassName)
+                                              : nullptr;
         if (!ready && mainBefore != nullptr && mainBefore->state == AdapterState::Ready)
             net.Note("fault", std::nullopt, R"("kind":"late_not_ready")");
         net.Note("init", std::nullopt,

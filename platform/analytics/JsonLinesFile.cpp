@@ -31,7 +31,7 @@ JsonLinesFile::JsonLinesFile(std::filesystem::path path, std::int64_t syncInterv
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd_ < 0) {
         error_ = "cannot open " + path_.string() + ": " + std::strerror(errno);
-    } else if (struct stat st {}; ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    } else if (struct stat st{}; ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         error_ = "cannot use " + path_.string() + ": not a regular file";
         ::close(fd_);
         fd_ = -1;

@@ -13,12 +13,12 @@ public:
     virtual ~AndroidPlugin() = default;
 
     // AndroidUtil
-    virtual void KillApp() = 0;                      // ends the app process
-    virtual void FinishApp() = 0;                    // closes the activity
-    virtual bool OldUserPrivacyAgree() = 0;          // consent recorded by an earlier version
-    virtual void SetUserPrivacyAgree() = 0;          // records the user's consent
+    virtual void KillApp() = 0;              // ends the app process
+    virtual void FinishApp() = 0;            // closes the activity
+    virtual bool OldUserPrivacyAgree() = 0;  // consent recorded by an earlier version
+    virtual void SetUserPrivacyAgree() = 0;  // records the user's consent
     virtual bool IsNetworkAvailable() = 0;
-    virtual std::string GetStartFrom() = 0;          // "notification" after a start from one
+    virtual std::string GetStartFrom() = 0;  // "notification" after a start from one
     // FileUtil: whether a file of that plain name exists in the shared external storage.
     // Throws std::invalid_argument for names with a path separator, "..", "." or NUL.
     virtual bool IsExistsFileInExternalStorage(const std::string& fileName) = 0;

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "engine/core/Debug.h"
-#include "engine/services/Application.h"
 #include "engine/core/LocalFile.h"
+#include "engine/services/Application.h"
 
 namespace {
 constexpr const char* kConsentFile = "android/user_privacy_agree";

@@ -113,7 +113,8 @@ std::optional<Message> ParseMessage(const std::string& json, std::string* error)
         out = it->get<std::string>();
         return true;
     };
-    if (!text(doc, "from", m.from) || !text(doc, "message_type", m.messageType) || !text(doc, "message_id", m.messageId)) {
+    if (!text(doc, "from", m.from) || !text(doc, "message_type", m.messageType) ||
+        !text(doc, "message_id", m.messageId)) {
         return fail("\"from\", \"message_type\" and \"message_id\" must be strings");
     }
     if (auto it = doc.find("data"); it != doc.end() && !it->is_null()) {
@@ -126,7 +127,8 @@ std::optional<Message> ParseMessage(const std::string& json, std::string* error)
     if (auto it = doc.find("notification"); it != doc.end() && !it->is_null()) {
         if (!it->is_object()) return fail("\"notification\" must be an object");
         Notification n;
-        if (!text(*it, "title", n.title) || !text(*it, "body", n.body)) return fail("notification title and body must be strings");
+        if (!text(*it, "title", n.title) || !text(*it, "body", n.body))
+            return fail("notification title and body must be strings");
         m.notification = n;
     }
     if (auto it = doc.find("opened"); it != doc.end() && !it->is_null()) {

@@ -98,7 +98,8 @@ void RemoteConfigSdk::ResetForTests() {
 
 void RemoteConfigSdk::Post(std::function<void()> work) { TheDispatcher().posted.push_back(std::move(work)); }
 
-void RemoteConfigSdk::SetDefaultsAsync(const std::map<std::string, DefaultValue>& defaults, std::function<void()> done) {
+void RemoteConfigSdk::SetDefaultsAsync(const std::map<std::string, DefaultValue>& defaults,
+                                       std::function<void()> done) {
     std::map<std::string, std::string> texts;
     for (const auto& [key, value] : defaults) texts[key] = DefaultText(value);
     Post([this, texts = std::move(texts), done = std::move(done)]() mutable {
@@ -128,29 +129,30 @@ void RemoteConfigSdk::FetchAsync(std::chrono::seconds cacheExpiration, std::func
     request->SetTimeout(10);
     if (!caFile_.empty()) request->SetCaFile(caFile_);
     request->SendWebRequest();
-    TheDispatcher().fetches.push_back({std::move(request), [this, finish](const WebRequest& r) {
-        if (r.responseCode() == 429) {
-            info_.throttledEndTime = Clock::Get().Now() + std::chrono::seconds(60);
-            return finish(LastFetchStatus::Failure, FetchFailureReason::Throttled, TaskStatus::Faulted);
-        }
-        if (r.result() != WebRequest::Result::Success) {
-            return finish(LastFetchStatus::Failure, FetchFailureReason::Error, TaskStatus::Faulted);
-        }
-        const nlohmann::json doc = nlohmann::json::parse(r.text(), nullptr, false);
-        if (doc.is_discarded() || !doc.is_object()) {
-            return finish(LastFetchStatus::Failure, FetchFailureReason::Invalid, TaskStatus::Faulted);
-        }
-        std::map<std::string, std::string> values;
-        for (const auto& [key, value] : doc.items()) {
-            if (value.is_string()) values[key] = value.get<std::string>();
-            else if (value.is_primitive() && !value.is_null()) values[key] = value.dump();
-            else return finish(LastFetchStatus::Failure, FetchFailureReason::Invalid, TaskStatus::Faulted);
-        }
-        fetched_ = std::move(values);
-        hasFetched_ = true;
-        info_.fetchTime = Clock::Get().Now();
-        finish(LastFetchStatus::Success, FetchFailureReason::Invalid, TaskStatus::RanToCompletion);
-    }});
+    TheDispatcher().fetches.push_back(
+        {std::move(request), [this, finish](const WebRequest& r) {
+             if (r.responseCode() == 429) {
+                 info_.throttledEndTime = Clock::Get().Now() + std::chrono::seconds(60);
+                 return finish(LastFetchStatus::Failure, FetchFailureReason::Throttled, TaskStatus::Faulted);
+             }
+             if (r.result() != WebRequest::Result::Success) {
+                 return finish(LastFetchStatus::Failure, FetchFailureReason::Error, TaskStatus::Faulted);
+             }
+             const nlohmann::json doc = nlohmann::json::parse(r.text(), nullptr, false);
+             if (doc.is_discarded() || !doc.is_object()) {
+                 return finish(LastFetchStatus::Failure, FetchFailureReason::Invalid, TaskStatus::Faulted);
+             }
+             std::map<std::string, std::string> values;
+             for (const auto& [key, value] : doc.items()) {
+                 if (value.is_string()) values[key] = value.get<std::string>();
+                 else if (value.is_primitive() && !value.is_null()) values[key] = value.dump();
+                 else return finish(LastFetchStatus::Failure, FetchFailureReason::Invalid, TaskStatus::Faulted);
+             }
+             fetched_ = std::move(values);
+             hasFetched_ = true;
+             info_.fetchTime = Clock::Get().Now();
+             finish(LastFetchStatus::Success, FetchFailureReason::Invalid, TaskStatus::RanToCompletion);
+         }});
 }
 
 void RemoteConfigSdk::ActivateAsync(std::function<void(bool)> done) {

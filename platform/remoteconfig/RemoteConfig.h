@@ -66,8 +66,8 @@ public:
 
     void SetDefaultsAsync(const std::map<std::string, DefaultValue>& defaults, std::function<void()> done);
     // Fetches unless the last successful fetch is younger than `cacheExpiration` (then succeeds
-    // from the cache). An answer of 429 sets Failure + Throttled for 60 s, and fetches during that time fail at once the same way; a network
-    // error or other HTTP error gives Failure + Error; a body that is not a JSON object of
+    // from the cache). An answer of 429 sets Failure + Throttled for 60 s, and fetches during that time fail at once
+    // the same way; a network error or other HTTP error gives Failure + Error; a body that is not a JSON object of
     // scalars gives Failure + Invalid. Failures end the task as Faulted.
     void FetchAsync(std::chrono::seconds cacheExpiration, std::function<void(TaskStatus)> done);
     // Makes the last fetched values the active ones; `done(changed)`.

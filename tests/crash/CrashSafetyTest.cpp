@@ -29,8 +29,8 @@
 #include <string>
 #include <thread>
 
-#include <nlohmann/json.hpp>
 #include <zlib.h>
+#include <nlohmann/json.hpp>
 
 #include "adsdk/config/AdConfigSerializer.h"
 #include "adsdk/recommend/DownloadManager.h"
@@ -130,8 +130,8 @@ void WriteConfig(const fs::path& folder, int first, const std::function<void(int
 std::optional<int> ReadConfig(const fs::path& folder, std::string* why) {
     const VelomarkAds::StoredFormResult r = VelomarkAds::AdConfigSerializer::ReadFile(ConfigPath(folder));
     if (!r.ok()) {
-        *why = "configuration refused: " + (r.problems.empty() ? std::string("?") : r.problems.front().key + " " +
-                                                                                       r.problems.front().message);
+        *why = "configuration refused: " +
+               (r.problems.empty() ? std::string("?") : r.problems.front().key + " " + r.problems.front().message);
         return std::nullopt;
     }
     const int v = r.config->mVersion;
@@ -177,7 +177,7 @@ std::optional<int> ReadInPlace(const fs::path& folder, std::string* why) {
 // One cached address; the manager would store it as DownloadManager::CacheFileName(kPictureUrl).
 constexpr const char* kPictureUrl = "http://127.0.0.1:1/pictures/full.png";
 constexpr const char* kPictureFolder = "VelomarkAds/Download";  // below the persistent folder
-constexpr int kPictureWidth = 128, kPictureHeight = 192;         // 96 KiB of pixels
+constexpr int kPictureWidth = 128, kPictureHeight = 192;        // 96 KiB of pixels
 
 void AppendChunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
     auto be32 = [&](std::uint32_t n) {
@@ -209,7 +209,8 @@ std::vector<std::uint8_t> PicturePng(int v) {
     }
     std::vector<std::uint8_t> packed(::compressBound(static_cast<uLong>(rows.size())));
     uLongf packedSize = static_cast<uLongf>(packed.size());
-    if (::compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), Z_NO_COMPRESSION) != Z_OK) {
+    if (::compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), Z_NO_COMPRESSION) !=
+        Z_OK) {
         return {};
     }
     packed.resize(packedSize);
@@ -372,7 +373,8 @@ Outcome KillRepeatedly(const Writer& writer, const fs::path& folder, int kills, 
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        const double ran = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
+        const double ran =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
         for (int v; ::read(pipeFds[0], &v, sizeof v) == sizeof v;) {
             reported = v;
             ++finished;

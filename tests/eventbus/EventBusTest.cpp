@@ -28,12 +28,11 @@ public:
     void P99(const Ping&) { log_.push_back("99"); }
     void P100(const Ping&) { log_.push_back("100"); }
     void PNeg(const Ping&) { log_.push_back("-5"); }
-    SINKHOLE_HANDLERS(PriorityReceiver,
-                      SINKHOLE_SUBSCRIBE(PriorityReceiver, P55, Subscriber(55))
-                      SINKHOLE_SUBSCRIBE(PriorityReceiver, P1, Subscriber(1))
-                      SINKHOLE_SUBSCRIBE(PriorityReceiver, P99, Subscriber(99))
-                      SINKHOLE_SUBSCRIBE(PriorityReceiver, P100, Subscriber(100))
-                      SINKHOLE_SUBSCRIBE(PriorityReceiver, PNeg, Subscriber(-5)))
+    SINKHOLE_HANDLERS(PriorityReceiver, SINKHOLE_SUBSCRIBE(PriorityReceiver, P55, Subscriber(55))
+                                            SINKHOLE_SUBSCRIBE(PriorityReceiver, P1, Subscriber(1))
+                                                SINKHOLE_SUBSCRIBE(PriorityReceiver, P99, Subscriber(99))
+                                                    SINKHOLE_SUBSCRIBE(PriorityReceiver, P100, Subscriber(100))
+                                                        SINKHOLE_SUBSCRIBE(PriorityReceiver, PNeg, Subscriber(-5)))
 
 private:
     std::vector<std::string>& log_;
@@ -49,9 +48,9 @@ public:
     void OnPong(Pong) { log_.push_back(name_ + ":pong"); }
     SINKHOLE_HANDLERS(Receiver,
                       SINKHOLE_SUBSCRIBE(Receiver, OnPing, Subscriber(10))
-                      SINKHOLE_SUBSCRIBE(Receiver, OnPingUpdate, SubscriberMain(10))
-                      SINKHOLE_SUBSCRIBE(Receiver, OnPingFixed, SubscriberMain(10, ExecuteType::FIXEDUPDATE))
-                      SINKHOLE_SUBSCRIBE(Receiver, OnPong, Subscriber(0), SubscriberMain(0)))
+                          SINKHOLE_SUBSCRIBE(Receiver, OnPingUpdate, SubscriberMain(10))
+                              SINKHOLE_SUBSCRIBE(Receiver, OnPingFixed, SubscriberMain(10, ExecuteType::FIXEDUPDATE))
+                                  SINKHOLE_SUBSCRIBE(Receiver, OnPong, Subscriber(0), SubscriberMain(0)))
 
 private:
     std::string name_;
@@ -64,9 +63,8 @@ public:
     int derivedCalls = 0;
     void OnBase(const BaseEvent&) { ++baseCalls; }
     void OnDerived(const DerivedEvent&) { ++derivedCalls; }
-    SINKHOLE_HANDLERS(TypeReceiver,
-                      SINKHOLE_SUBSCRIBE(TypeReceiver, OnBase, Subscriber())
-                      SINKHOLE_SUBSCRIBE(TypeReceiver, OnDerived, Subscriber()))
+    SINKHOLE_HANDLERS(TypeReceiver, SINKHOLE_SUBSCRIBE(TypeReceiver, OnBase, Subscriber())
+                                        SINKHOLE_SUBSCRIBE(TypeReceiver, OnDerived, Subscriber()))
 };
 
 class BusTest : public ::testing::Test {
@@ -185,10 +183,9 @@ public:
     std::vector<int>* order = nullptr;
     void Early(const Ping&) { order->push_back(5); }
     void Middle(const Ping&) { order->push_back(10); }
-    SINKHOLE_HANDLERS(FirstDeclarationWins,
-                      SINKHOLE_SUBSCRIBE(FirstDeclarationWins, Early, Subscriber(5))
-                      SINKHOLE_SUBSCRIBE(FirstDeclarationWins, Middle, Subscriber(10))
-                      SINKHOLE_SUBSCRIBE(FirstDeclarationWins, Early, Subscriber(50)))
+    SINKHOLE_HANDLERS(FirstDeclarationWins, SINKHOLE_SUBSCRIBE(FirstDeclarationWins, Early, Subscriber(5))
+                                                SINKHOLE_SUBSCRIBE(FirstDeclarationWins, Middle, Subscriber(10))
+                                                    SINKHOLE_SUBSCRIBE(FirstDeclarationWins, Early, Subscriber(50)))
 };
 
 TEST_F(BusTest, OnlyTheFirstDeclarationOfAKindCounts) {
@@ -219,8 +216,7 @@ class ExtendedDerived : public Mixin, public BaseSubscriber {
 public:
     void OnPong(const Pong&) { log.push_back("derived"); }
     SINKHOLE_HANDLERS(ExtendedDerived,
-                      SINKHOLE_INHERIT(BaseSubscriber)
-                      SINKHOLE_SUBSCRIBE(ExtendedDerived, OnPong, Subscriber(2)))
+                      SINKHOLE_INHERIT(BaseSubscriber) SINKHOLE_SUBSCRIBE(ExtendedDerived, OnPong, Subscriber(2)))
 };
 
 TEST_F(BusTest, InheritedHandlersAreRegistered) {
@@ -276,9 +272,8 @@ public:
     int after = 0;
     void Throw(const Ping&) { throw std::runtime_error("handler failed"); }
     void After(const Ping&) { ++after; }
-    SINKHOLE_HANDLERS(Thrower,
-                      SINKHOLE_SUBSCRIBE(Thrower, Throw, Subscriber(1), SubscriberMain(1))
-                      SINKHOLE_SUBSCRIBE(Thrower, After, Subscriber(2), SubscriberMain(2)))
+    SINKHOLE_HANDLERS(Thrower, SINKHOLE_SUBSCRIBE(Thrower, Throw, Subscriber(1), SubscriberMain(1))
+                                   SINKHOLE_SUBSCRIBE(Thrower, After, Subscriber(2), SubscriberMain(2)))
 };
 
 TEST_F(BusTest, AFailingHandlerEndsTheDispatch) {

@@ -31,8 +31,8 @@ public:
     void OnFixed(const EventBean& bean) { Add("fixed", bean); }
     SINKHOLE_HANDLERS(BeanRecorder,
                       SINKHOLE_SUBSCRIBE(BeanRecorder, OnPlain, Subscriber(0))
-                      SINKHOLE_SUBSCRIBE(BeanRecorder, OnUpdate, SubscriberMain(0))
-                      SINKHOLE_SUBSCRIBE(BeanRecorder, OnFixed, SubscriberMain(0, ExecuteType::FIXEDUPDATE)))
+                          SINKHOLE_SUBSCRIBE(BeanRecorder, OnUpdate, SubscriberMain(0))
+                              SINKHOLE_SUBSCRIBE(BeanRecorder, OnFixed, SubscriberMain(0, ExecuteType::FIXEDUPDATE)))
 
     std::vector<std::string> Of(const std::string& kind) const {
         std::vector<std::string> out;

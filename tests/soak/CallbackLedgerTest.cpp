@@ -23,8 +23,8 @@ protected:
 
 struct Case {
     const char* name;
-    int calls;                 // how often the facade calls the wrapped callback
-    bool keepAfter;            // the facade still holds it when the check runs
+    int calls;       // how often the facade calls the wrapped callback
+    bool keepAfter;  // the facade still holds it when the check runs
     std::int64_t answered, twice, dropped, waiting;
 };
 
@@ -39,8 +39,7 @@ TEST_F(CallbackLedgerTest, CountsEveryWayACallbackEnds) {
         SCOPED_TRACE(c.name);
         CallbackLedger::Get().ResetForTests();
         int seen = 0;
-        std::optional<std::function<void(bool)>> held =
-            HandIn(std::function<void(bool)>([&seen](bool) { ++seen; }));
+        std::optional<std::function<void(bool)>> held = HandIn(std::function<void(bool)>([&seen](bool) { ++seen; }));
         for (int i = 0; i < c.calls; ++i) (*held)(true);
         if (!c.keepAfter) held.reset();
         const auto s = Read();

@@ -12,8 +12,8 @@
 namespace {
 
 struct WatchState {
-    std::mutex mutex;          // guards the members below: lines may come from any thread
-    bool running = false;      // a test is running
+    std::mutex mutex;                     // guards the members below: lines may come from any thread
+    bool running = false;                 // a test is running
     std::vector<ExpectErrorLog*> guards;  // innermost last
     int unexpected = 0;
 };

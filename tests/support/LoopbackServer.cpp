@@ -37,8 +37,8 @@ SSL_CTX* MakeTlsContext(const std::string& folder, LoopbackServer::Tls& tls) {
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1,
+                               0);
     X509_set_issuer_name(cert, name);
     AddExtension(cert, NID_basic_constraints, "critical,CA:TRUE");
     AddExtension(cert, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
@@ -64,16 +64,14 @@ SSL_CTX* MakeTlsContext(const std::string& folder, LoopbackServer::Tls& tls) {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer(Handler handler, const std::string& tlsFolder)
-    : handler_(std::move(handler)) {
+LoopbackServer::LoopbackServer(Handler handler, const std::string& tlsFolder) : handler_(std::move(handler)) {
     if (!tlsFolder.empty()) sslContext_ = MakeTlsContext(tlsFolder, tls_);
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 16) != 0) {
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 16) != 0) {
         throw std::runtime_error("cannot listen on 127.0.0.1");
     }
     socklen_t length = sizeof address;
@@ -165,18 +163,17 @@ bool LoopbackServer::Connection::Send(const std::string& bytes) {
     while (done < bytes.size()) {
         const int n = ssl ? SSL_write(static_cast<SSL*>(ssl), bytes.data() + done,
                                       static_cast<int>(bytes.size() - done))
-                          : static_cast<int>(::send(fd, bytes.data() + done, bytes.size() - done,
-                                                    MSG_NOSIGNAL));
+                          : static_cast<int>(::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL));
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
-void LoopbackServer::Connection::Respond(int status, const std::string& reason,
-                                         const std::string& body, const std::string& extraHeaders) {
-    Send("HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body);
+void LoopbackServer::Connection::Respond(int status, const std::string& reason, const std::string& body,
+                                         const std::string& extraHeaders) {
+    Send("HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body);
 }
 
 void LoopbackServer::Connection::WaitForPeerClose() {

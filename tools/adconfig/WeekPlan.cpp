@@ -28,8 +28,8 @@ std::vector<std::string> Notes(const IosLocalWeekNotification& plan) {
             const Day& m = (*list)[i];
             const std::string where = fmt::format("{}[{}]", day.key, i);
             if (m.Hour < 0 || m.Hour > 23 || m.Minute < 0 || m.Minute > 59 || m.Second < 0 || m.Second > 59)
-                notes.push_back(fmt::format("{}: due at {}:{}:{}, which is not a time of day", where, m.Hour,
-                                            m.Minute, m.Second));
+                notes.push_back(
+                    fmt::format("{}: due at {}:{}:{}, which is not a time of day", where, m.Hour, m.Minute, m.Second));
             auto [it, fresh] = firstUse.emplace(m.Identifier, where);
             if (!fresh)
                 notes.push_back(fmt::format("{}: identifier {} is also used by {}", where, m.Identifier, it->second));

@@ -6,8 +6,8 @@
 //
 // Exit status: 0 success, 1 the file is refused (problems printed with their keys), 2 the
 // command line is wrong. Each subcommand is one Add...() function below; add new ones the same way.
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <iostream>
 
@@ -81,8 +81,10 @@ void PrintSummary(const AdConfig& c) {
     fmt::print("formats:\n");
     for (const FormatRow& row : Rows(c)) {
         fmt::print("  {:<22} {:<8} exe={} admob={}  ad units: {} live, {} test\n", row.name,
-                   !row.present ? "missing" : row.enabled ? "enabled" : "off", row.exe, row.admob, IdCount(*row.live),
-                   IdCount(*row.test));
+                   !row.present  ? "missing"
+                   : row.enabled ? "enabled"
+                                 : "off",
+                   row.exe, row.admob, IdCount(*row.live), IdCount(*row.test));
     }
     if (c.mAdCtrl) {
         const auto& a = *c.mAdCtrl;
@@ -105,8 +107,6 @@ void PrintSummary(const AdConfig& c) {
                c.mRecommendCtrl && c.mRecommendCtrl->exe == 1 ? "" : " (switched off)");
     if (c.mLogCtrl && c.mLogCtrl->testMode == 1) fmt::print("test mode: on\n");
 }
-
-
 
 void AddCheck(CLI::App& app, int& status) {
     auto* cmd = app.add_subcommand("check", "Validate a stored-form configuration file and summarise it");

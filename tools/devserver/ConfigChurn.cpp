@@ -33,7 +33,9 @@ T Pick(std::mt19937_64& rng, const std::array<T, N>& values) {
 
 bool Chance(std::mt19937_64& rng, double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(rng) < p; }
 
-std::string Block(const char* key, long long value) { return std::string("{") + key + "=" + std::to_string(value) + "}"; }
+std::string Block(const char* key, long long value) {
+    return std::string("{") + key + "=" + std::to_string(value) + "}";
+}
 
 std::string IdSection(std::mt19937_64& rng, const FormatKeys& f) {
     std::vector<int> pool{1, 2, 3, 4};

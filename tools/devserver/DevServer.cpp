@@ -103,12 +103,14 @@ HttpResponse DevServer::Handle(const HttpRequest& request) const {
     if (request.path.empty()) return Text(400, "malformed path\n");
     if (request.path == "/config") {
         auto method = request.query.find("method");
-        if (method == request.query.end() || method->second != "get_config") return Text(400, "method must be get_config\n");
+        if (method == request.query.end() || method->second != "get_config")
+            return Text(400, "method must be get_config\n");
         for (const char* key : {"app_id", "version_code", "version_name", "country_code", "lang_code", "platform"}) {
             if (request.query.find(key) == request.query.end()) return Text(400, std::string("missing ") + key + "\n");
         }
         std::string body;
-        if (!ReadFile(options_.configFile, body)) return Text(404, "no configuration file " + options_.configFile.string() + "\n");
+        if (!ReadFile(options_.configFile, body))
+            return Text(404, "no configuration file " + options_.configFile.string() + "\n");
         if (churn_) {
             try {
                 body = churn_->Next(body);
@@ -117,15 +119,15 @@ HttpResponse DevServer::Handle(const HttpRequest& request) const {
             }
         }
         const std::string base = baseUrl();
-        for (std::size_t at = body.find("{base}"); at != std::string::npos; at = body.find("{base}", at + base.size())) {
+        for (std::size_t at = body.find("{base}"); at != std::string::npos;
+             at = body.find("{base}", at + base.size())) {
             body.replace(at, 6, base);
         }
         return {200, "application/json; charset=utf-8", std::move(body)};
     }
     if (request.path == "/country") {
-        nlohmann::json answer = {{"status", "success"},       {"country", "Development"},
-                                 {"countryCode", options_.country}, {"region", ""},
-                                 {"regionName", ""},          {"timezone", "UTC"}};
+        nlohmann::json answer = {{"status", "success"}, {"country", "Development"}, {"countryCode", options_.country},
+                                 {"region", ""},        {"regionName", ""},         {"timezone", "UTC"}};
         return {200, "application/json; charset=utf-8", answer.dump()};
     }
     if (request.path == "/remote_config") return ServeFile(ResolveInside(options_.root, "remote_config.json"));

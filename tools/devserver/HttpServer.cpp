@@ -129,9 +129,8 @@ void HttpServer::ReapFinished() {
     std::vector<Worker> finished;
     {
         std::lock_guard lock(mutex_);
-        auto split = std::stable_partition(workers_.begin(), workers_.end(), [](const Worker& w) {
-            return !w.done->load(std::memory_order_acquire);
-        });
+        auto split = std::stable_partition(workers_.begin(), workers_.end(),
+                                           [](const Worker& w) { return !w.done->load(std::memory_order_acquire); });
         std::move(split, workers_.end(), std::back_inserter(finished));
         workers_.erase(split, workers_.end());
     }
@@ -160,7 +159,9 @@ bool HttpServer::PercentDecode(const std::string& in, std::string& out) {
     return true;
 }
 
-HttpRequest HttpServer::ParseHead(const std::string& head) { return ParseRequestLine(head.substr(0, head.find("\r\n"))); }
+HttpRequest HttpServer::ParseHead(const std::string& head) {
+    return ParseRequestLine(head.substr(0, head.find("\r\n")));
+}
 
 bool HttpServer::SendAll(int fd, std::string_view bytes) {
     auto deadline = std::chrono::steady_clock::now() + limits_.sendTimeout;
@@ -189,7 +190,8 @@ bool HttpServer::SendFile(int fd, const std::filesystem::path& file, std::uint64
     std::uint64_t left = size;
     bool ok = true;
     while (ok && left > 0) {
-        const ssize_t n = ::read(in, chunk.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size())));
+        const ssize_t n = ::read(in, chunk.data(),
+                                 static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size())));
         if (n < 0 && errno == EINTR) continue;
         // A file that shrank while being sent: the promised length cannot be kept, so the
         // connection ends early and the client sees a short body.
@@ -239,7 +241,8 @@ void HttpServer::Serve(int fd) {
     bool complete = false;
     while (!stop_ && head.size() <= kMaxHead) {
         if ((complete = head.find("\r\n\r\n") != std::string::npos)) break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), kPollSliceMs))) <= 0) continue;
@@ -277,8 +280,8 @@ void HttpServer::Serve(int fd) {
         }
     }
     std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) +
-                      "\r\nContent-Type: " + response.contentType + "\r\nContent-Length: " +
-                      std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+                      "\r\nContent-Type: " + response.contentType + "\r\nContent-Length: " + std::to_string(length) +
+                      "\r\nConnection: close\r\n\r\n";
     if (!head_only && response.file.empty()) out += response.body;
     if (SendAll(fd, out) && !head_only && !response.file.empty()) SendFile(fd, response.file, length);
     ::shutdown(fd, SHUT_WR);

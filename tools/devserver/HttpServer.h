@@ -16,10 +16,10 @@
 namespace devserver {
 
 struct HttpRequest {
-    std::string method;  // "GET"
-    std::string target;  // as sent: "/config?method=get_config&app_id=..."
-    std::string path;    // target before '?', percent-decoded; empty when the decoding failed or
-                         // the target holds a control byte
+    std::string method;                        // "GET"
+    std::string target;                        // as sent: "/config?method=get_config&app_id=..."
+    std::string path;                          // target before '?', percent-decoded; empty when the decoding failed or
+                                               // the target holds a control byte
     std::map<std::string, std::string> query;  // decoded query values (a later key wins)
 };
 

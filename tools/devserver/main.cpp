@@ -25,10 +25,12 @@ int main(int argc, char** argv) {
     std::string portFile;
     cli.add_option("--port", port, "TCP port on 127.0.0.1 (0: a free one)")->check(CLI::Range(0, 65535));
     cli.add_option("--root", options.root, "Folder served")->required()->check(CLI::ExistingDirectory);
-    cli.add_option("--config", options.configFile, "Server-form configuration answered to /config (default ROOT/config.json)");
+    cli.add_option("--config", options.configFile,
+                   "Server-form configuration answered to /config (default ROOT/config.json)");
     cli.add_option("--country", options.country, "Country code answered to /country");
     cli.add_option("--port-file", portFile, "Write the bound port to this file");
-    cli.add_option("--request-log", options.requestLog, "Append one line per request (METHOD TARGET STATUS) to this file");
+    cli.add_option("--request-log", options.requestLog,
+                   "Append one line per request (METHOD TARGET STATUS) to this file");
     cli.add_option_function<std::uint64_t>(
         "--churn", [&options](std::uint64_t seed) { options.churnSeed = seed; },
         "Soak: answer every configuration request with a higher version and changed ad unit lists, "

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "game/levels/ContentLoader.h"
-#include "game/levels/LevelsDatabase.h"
 #include "game/levels/LevelItemsDatabase.h"
+#include "game/levels/LevelsDatabase.h"
 
 // What `sinkhole-levels check` prints for a level file: the loader's findings, one row of counts
 // per level with its name, each level's problems (at most LevelRules::maxProblems, then a count

@@ -34,8 +34,8 @@ private:
 struct Spot {
     float x = 0;
     float z = 0;
-    int group = 0;       // row, ring or stack: shape modes may follow it
-    float bottom = 0;    // height of the item's bottom (stacks)
+    int group = 0;            // row, ring or stack: shape modes may follow it
+    float bottom = 0;         // height of the item's bottom (stacks)
     float footprint = 0.66f;  // largest footprint diameter that fits the formation's spacing
     bool stacked = false;     // keep square to the axes and exactly the stack's size
     float cubeSize = 0;       // stacked cubes: edge length
@@ -331,7 +331,7 @@ struct StagePlan {
     int shapeMode = 0;  // 0 one shape, 1 alternate, 2 random, 3 by group
     Item mainShape = Item::Cube;
     Item obstacleShape = Item::Cube;
-    bool tidy = true;   // square to the axes (formations) rather than turned at random
+    bool tidy = true;  // square to the axes (formations) rather than turned at random
 };
 
 StagePlan PlanFormation(int formation, float d, Rng& rng, std::string_view letters, int letterIndex) {
@@ -418,8 +418,8 @@ void AddObstacles(StagePlan& plan, int pattern, float d, Rng& rng) {
         case 3: {
             int count = d < 0.6f ? 1 : 2;
             for (int i = 0; i < count; ++i)
-                Guarded(rng, count == 1 ? rng.Uniform(1.9f, 3.6f) : (i == 0 ? 1.7f : 3.8f),
-                        rng.Uniform(4.6f, 7.2f), plan.obstacles, plan.normals);
+                Guarded(rng, count == 1 ? rng.Uniform(1.9f, 3.6f) : (i == 0 ? 1.7f : 3.8f), rng.Uniform(4.6f, 7.2f),
+                        plan.obstacles, plan.normals);
             plan.name += count == 1 ? " + guarded cluster" : " + guarded clusters";
             break;
         }
@@ -453,7 +453,9 @@ void EmitStage(const StagePlan& plan, float zOffset, Rng& rng, std::vector<Level
         } else {
             switch (plan.shapeMode) {
                 case 0: item = plan.mainShape; break;
-                case 1: item = static_cast<Item>((static_cast<int>(plan.mainShape) + static_cast<int>(i % 2)) % 4); break;
+                case 1:
+                    item = static_cast<Item>((static_cast<int>(plan.mainShape) + static_cast<int>(i % 2)) % 4);
+                    break;
                 case 2: item = RandomShape(rng); break;
                 default: item = groupShapes[static_cast<std::size_t>(s.group) % groupShapes.size()]; break;
             }
@@ -462,8 +464,9 @@ void EmitStage(const StagePlan& plan, float zOffset, Rng& rng, std::vector<Level
         float yaw = 0.0f;
         if (!s.stacked && item != Item::Sphere && !plan.tidy) yaw = std::round(rng.Uniform(0.0f, 90.0f));
         scale = Q(scale);
-        out.emplace_back(item, ItemType::Normal, Q(Vector3{s.x, Q(s.bottom) + HalfHeightOf(item, scale), s.z + zOffset}),
-                         Vector3{0, yaw, 0}, scale, false);
+        out.emplace_back(item, ItemType::Normal,
+                         Q(Vector3{s.x, Q(s.bottom) + HalfHeightOf(item, scale), s.z + zOffset}), Vector3{0, yaw, 0},
+                         scale, false);
     }
 }
 
@@ -503,14 +506,24 @@ Level MakeTutorial(int number, Rng& rng) {
         for (int i = 0; i < n; ++i) spots.push_back({Cx, z0 + pitch * static_cast<float>(i), 0, 0, 0.6f});
         return spots;
     };
-    tutorials.push_back({"01 tutorial: first bites", line(5, 2.4f, 1.0f), Grid(2, 3, 0.9f, 4.5f), {}, {},
-                         Item::Cube, Item::Sphere});
-    tutorials.push_back({"02 tutorial: round up", Rings(1, 5.0f, 0.8f), Grid(3, 3, 0.85f, 5.0f), {}, {},
-                         Item::Sphere, Item::Cube});
-    tutorials.push_back({"03 tutorial: steer around", Diamond(2, 0.8f, 5.2f), Lines(0, 2, 0.8f), {}, {},
-                         Item::Cylinder, Item::Piramide});
-    tutorials.push_back({"04 tutorial: mind the red ones", Grid(3, 3, 0.8f, 5.0f), Rings(1, 5.5f, 0.8f),
-                         {{0.7f, 6.5f}, {4.8f, 6.5f}}, {{0.8f, 3.0f}, {4.7f, 8.0f}}, Item::Cube, Item::Cylinder});
+    tutorials.push_back(
+        {"01 tutorial: first bites", line(5, 2.4f, 1.0f), Grid(2, 3, 0.9f, 4.5f), {}, {}, Item::Cube, Item::Sphere});
+    tutorials.push_back(
+        {"02 tutorial: round up", Rings(1, 5.0f, 0.8f), Grid(3, 3, 0.85f, 5.0f), {}, {}, Item::Sphere, Item::Cube});
+    tutorials.push_back({"03 tutorial: steer around",
+                         Diamond(2, 0.8f, 5.2f),
+                         Lines(0, 2, 0.8f),
+                         {},
+                         {},
+                         Item::Cylinder,
+                         Item::Piramide});
+    tutorials.push_back({"04 tutorial: mind the red ones",
+                         Grid(3, 3, 0.8f, 5.0f),
+                         Rings(1, 5.5f, 0.8f),
+                         {{0.7f, 6.5f}, {4.8f, 6.5f}},
+                         {{0.8f, 3.0f}, {4.7f, 8.0f}},
+                         Item::Cube,
+                         Item::Cylinder});
     const Tutorial& t = tutorials[static_cast<std::size_t>(number - 1)];
     StagePlan first{t.name, t.first, t.firstObstacles, 0, t.firstShape, Item::Cube, true};
     StagePlan second{t.name, t.second, t.secondObstacles, 0, t.secondShape, Item::Sphere, true};
@@ -570,7 +583,8 @@ LevelsDatabase GenerateLevels(const LevelItemsDatabase& items, const LevelGenera
             levels.push_back(std::move(level));
             made = true;
         }
-        if (!made) throw std::runtime_error(
+        if (!made)
+            throw std::runtime_error(
                 fmt::format("level {}: no valid layout after 40 attempts; last: {}", number, lastFailure));
     }
     return LevelsDatabase(std::move(levels));

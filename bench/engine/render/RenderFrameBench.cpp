@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/math/Mathf.h"
 #include "engine/mesh/Mesh.h"
@@ -33,7 +33,8 @@ std::shared_ptr<Mesh> Cube() {
         Vector3 a = std::fabs(f.y) > 0.5f ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
         Vector3 b = Vector3::Cross(f, a);
         int base = static_cast<int>(v.size());
-        for (auto [s, r] : {std::pair{-1.f, -1.f}, {-1.f, 1.f}, {1.f, 1.f}, {1.f, -1.f}}) v.push_back((f + a * s + b * r) * 0.25f);
+        for (auto [s, r] : {std::pair{-1.f, -1.f}, {-1.f, 1.f}, {1.f, 1.f}, {1.f, -1.f}})
+            v.push_back((f + a * s + b * r) * 0.25f);
         t.insert(t.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
     return Build(v, t);
@@ -60,7 +61,11 @@ std::shared_ptr<Mesh> Revolve(int segments, int rings, bool sphere) {
 }
 
 std::shared_ptr<Mesh> Pyramid() {
-    return Build({{-0.25f, -0.25f, -0.25f}, {0.25f, -0.25f, -0.25f}, {0.25f, -0.25f, 0.25f}, {-0.25f, -0.25f, 0.25f}, {0, 0.3f, 0}},
+    return Build({{-0.25f, -0.25f, -0.25f},
+                  {0.25f, -0.25f, -0.25f},
+                  {0.25f, -0.25f, 0.25f},
+                  {-0.25f, -0.25f, 0.25f},
+                  {0, 0.3f, 0}},
                  {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4, 0, 2, 1, 0, 3, 2});
 }
 
@@ -69,7 +74,8 @@ std::shared_ptr<Mesh> Grid(float x0, float z0, int w, int l, float cell) {
     std::vector<Vector3> v;
     std::vector<int> t;
     for (int j = 0; j <= l; ++j)
-        for (int i = 0; i <= w; ++i) v.push_back({x0 + static_cast<float>(i) * cell, 0, z0 + static_cast<float>(j) * cell});
+        for (int i = 0; i <= w; ++i)
+            v.push_back({x0 + static_cast<float>(i) * cell, 0, z0 + static_cast<float>(j) * cell});
     for (int j = 0; j < l; ++j)
         for (int i = 0; i < w; ++i) {
             int a = j * (w + 1) + i;
@@ -139,10 +145,12 @@ void BM_RenderGameFrame(benchmark::State& state) {
         return;
     }
     std::shared_ptr<Mesh> shapes[4] = {Cube(), Revolve(10, 6, true), Revolve(10, 1, false), Pyramid()};
-    auto item = Mat(Color::FromRgba32(0xFF, 0xC8, 0x3D)), obstacle = Mat(Color::FromRgba32(0xE8, 0x4A, 0x5F), Color(0.25f, 0.02f, 0.05f), true);
+    auto item = Mat(Color::FromRgba32(0xFF, 0xC8, 0x3D)),
+         obstacle = Mat(Color::FromRgba32(0xE8, 0x4A, 0x5F), Color(0.25f, 0.02f, 0.05f), true);
     auto ground = Mat(Color::FromRgba32(0x8E, 0xE0, 0x9B)), border = Mat(Color::FromRgba32(0x5C, 0xB8, 0x72));
     auto seaMat = Mat(Color::FromRgba32(0x4F, 0xB6, 0xE8), Color(0.02f, 0.08f, 0.12f), true);
-    auto first = Grid(0, 0, 22, 38, 0.25f), second = Grid(0, 15.5f, 22, 38, 0.25f), strip = Grid(2.25f, 9.5f, 4, 24, 0.25f);
+    auto first = Grid(0, 0, 22, 38, 0.25f), second = Grid(0, 15.5f, 22, 38, 0.25f),
+         strip = Grid(2.25f, 9.5f, 4, 24, 0.25f);
     auto rim = Grid(-0.3f, -0.3f, 1, 1, 6.1f);
     std::vector<Vector3> rest;
     auto sea = Sea(rest);
@@ -165,7 +173,8 @@ void BM_RenderGameFrame(benchmark::State& state) {
     auto frame = [&] {
         t += 1.0f / 60;
         for (std::size_t i = 0; i < rest.size(); ++i)
-            sea->vertices[i] = {rest[i].x + 0.3f * std::sin(rest[i].z * 0.7f + t), rest[i].y + 0.25f * std::sin(rest[i].x * 0.9f + rest[i].z * 0.4f + 2 * t), rest[i].z};
+            sea->vertices[i] = {rest[i].x + 0.3f * std::sin(rest[i].z * 0.7f + t),
+                                rest[i].y + 0.25f * std::sin(rest[i].x * 0.9f + rest[i].z * 0.4f + 2 * t), rest[i].z};
         sea->MarkChanged();
         gl->BeginFrame(view, light);
         gl->Draw({sea, seaMat, Matrix4x4::identity(), /*castShadows=*/false, /*receiveShadows=*/false});
@@ -177,7 +186,8 @@ void BM_RenderGameFrame(benchmark::State& state) {
             float x = 0.4f + static_cast<float>(i % 10) * 0.52f, z = 0.8f + static_cast<float>(i / 10) * 0.42f;
             if (i >= 100) z += 7.0f;  // the rest lie on the second playground
             gl->Draw({shapes[i % 4], i % 9 == 0 ? obstacle : item,
-                      Matrix4x4::TRS({x, 0.25f, z}, Quaternion::Euler(0, static_cast<float>(i * 37 % 90), 0), Vector3::one())});
+                      Matrix4x4::TRS({x, 0.25f, z}, Quaternion::Euler(0, static_cast<float>(i * 37 % 90), 0),
+                                     Vector3::one())});
         }
         gl->DrawRect({40, 1780, 1000, 60}, Color(1, 1, 1, 0.35f));
         gl->DrawText("Level 12", {430, 1795}, 48, Color::white());
@@ -197,6 +207,13 @@ void BM_RenderGameFrame(benchmark::State& state) {
 }
 // Arguments: multisampling samples, shadows on. 4/1 is the game's look; the others show what each
 // part costs.
-BENCHMARK(BM_RenderGameFrame)->ArgNames({"msaa", "shadows"})->Args({4, 1})->Args({0, 1})->Args({4, 0})->Args({0, 0})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderGameFrame)
+    ->ArgNames({"msaa", "shadows"})
+    ->Args({4, 1})
+    ->Args({0, 1})
+    ->Args({4, 0})
+    ->Args({0, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -60,8 +60,7 @@ BENCHMARK(BM_PumpIdle);
 
 // PrefsUtil flushes after most writes, so this is the price of one counter update.
 void BM_PrefsSetAndSave(benchmark::State& state) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("sinkhole-prefs-bench-" + std::to_string(::getpid()));
+    const auto folder = std::filesystem::temp_directory_path() / ("sinkhole-prefs-bench-" + std::to_string(::getpid()));
     PrefsStore store(folder);
     for (int i = 0; i < 40; ++i) store.SetString("key_" + std::to_string(i), "value");
     int n = 0;

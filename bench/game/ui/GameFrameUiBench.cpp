@@ -72,7 +72,8 @@ void BM_GameFrameWithScreens(benchmark::State& state) {
     AudioSynth::LoadDefaults(audio);
     Kit::Sound().SetDevice(&audio);
     ContentReport report;
-    auto content = std::make_shared<GameContent>(LoadGameContent(std::filesystem::path(SINKHOLE_SOURCE_DIR) / "assets", report));
+    auto content = std::make_shared<GameContent>(
+        LoadGameContent(std::filesystem::path(SINKHOLE_SOURCE_DIR) / "assets", report));
     int level = DensestLevel(*content);
     KitSettings::CurrentLevel().Set(level);
     Engine::AddSystem(std::make_unique<InputSystem>(), InputSystem::kOrder);

@@ -26,7 +26,8 @@ void BM_GameFrameDensestLevel(benchmark::State& state) {
     auto folder = std::filesystem::temp_directory_path() / "sinkhole-bench-frame";
     Prefs::Open(folder);
     ContentReport report;
-    auto content = std::make_shared<GameContent>(LoadGameContent(std::filesystem::path(SINKHOLE_SOURCE_DIR) / "assets", report));
+    auto content = std::make_shared<GameContent>(
+        LoadGameContent(std::filesystem::path(SINKHOLE_SOURCE_DIR) / "assets", report));
     int densest = 1;
     std::size_t most = 0;
     for (int i = 0; i < content->levels.LevelsAmount(); ++i) {

@@ -65,56 +65,141 @@ const std::vector<Format>& Formats() {
              c.mAdmobPositionFullIds = Ids(std::move(ids));
              c.mNgsCtrl = MakeCtrl<AdConfig::NgsCtrl>(k);
          },
-         [](AdMobAd& a) { a.LoadNewFullAd(); }, [](AdMobAd& a, const std::string& n) { a.ShowFullAd(n); },
-         [](AdMobAd& a) -> AdLoadState& { return *a.mFullAdLoadState; }, [](AdMobAd& a) { return Erase(a.mFullIds); },
-         [](AdMobAd& a) { return a.mFullAdName; }, "ADMOB_FULL", "请求FULL", "AdMob全屏一轮结束，重新请求",
-         "AdMob全屏请求超时，请求下一个", "AdMob全屏请求成功，重置", "AdMob全屏请求失败，请求下一个",
-         "AdMob全屏请求一轮结束", false, false, true, false, true, false, "显示_FULL", "ADSDK_广告位_FULL",
-         "AdMob全屏关闭，重新请求", "显示FULL AD失败, ", "全屏价值:"},
+         [](AdMobAd& a) { a.LoadNewFullAd(); },
+         [](AdMobAd& a, const std::string& n) { a.ShowFullAd(n); },
+         [](AdMobAd& a) -> AdLoadState& { return *a.mFullAdLoadState; },
+         [](AdMobAd& a) { return Erase(a.mFullIds); },
+         [](AdMobAd& a) { return a.mFullAdName; },
+         "ADMOB_FULL",
+         "请求FULL",
+         "AdMob全屏一轮结束，重新请求",
+         "AdMob全屏请求超时，请求下一个",
+         "AdMob全屏请求成功，重置",
+         "AdMob全屏请求失败，请求下一个",
+         "AdMob全屏请求一轮结束",
+         false,
+         false,
+         true,
+         false,
+         true,
+         false,
+         "显示_FULL",
+         "ADSDK_广告位_FULL",
+         "AdMob全屏关闭，重新请求",
+         "显示FULL AD失败, ",
+         "全屏价值:"},
         {"rewarded_video",
          [](AdConfig& c, std::vector<std::string> ids, const Knobs& k) {
              c.mAdmobPositionVideoIds = Ids(std::move(ids));
              c.mVideoCtrl = MakeCtrl<AdConfig::VideoCtrl>(k);
          },
-         [](AdMobAd& a) { a.LoadNewRewardVideo(); }, [](AdMobAd& a, const std::string& n) { a.ShowRewardVideo(n); },
-         [](AdMobAd& a) -> AdLoadState& { return *a.mVideoAdLoadState; }, [](AdMobAd& a) { return Erase(a.mVideoIds); },
-         [](AdMobAd& a) { return a.mVideoAdName; }, "ADMOB_VIDEO", "请求Video", "AdMob视频一轮结束，重新请求",
-         "AdMob视频请求超时，请求下一个", "AdMob视频请求成功，重置", "AdMob视频请求失败，请求下一个:",
-         "AdMob视频请求一轮结束", true, true, false, false, false, true, "显示_VIDEO", "ADSDK_广告位_VIDEO",
-         "AdMob视频关闭，重新请求", "显示Video AD失败, ", "激励视频价值:"},
+         [](AdMobAd& a) { a.LoadNewRewardVideo(); },
+         [](AdMobAd& a, const std::string& n) { a.ShowRewardVideo(n); },
+         [](AdMobAd& a) -> AdLoadState& { return *a.mVideoAdLoadState; },
+         [](AdMobAd& a) { return Erase(a.mVideoIds); },
+         [](AdMobAd& a) { return a.mVideoAdName; },
+         "ADMOB_VIDEO",
+         "请求Video",
+         "AdMob视频一轮结束，重新请求",
+         "AdMob视频请求超时，请求下一个",
+         "AdMob视频请求成功，重置",
+         "AdMob视频请求失败，请求下一个:",
+         "AdMob视频请求一轮结束",
+         true,
+         true,
+         false,
+         false,
+         false,
+         true,
+         "显示_VIDEO",
+         "ADSDK_广告位_VIDEO",
+         "AdMob视频关闭，重新请求",
+         "显示Video AD失败, ",
+         "激励视频价值:"},
         {"banner",
          [](AdConfig& c, std::vector<std::string> ids, const Knobs& k) {
              c.mAdmobPositionBannerIds = Ids(std::move(ids));
              c.mBannerCtrl = MakeCtrl<AdConfig::BannerCtrl>(k);
          },
-         [](AdMobAd& a) { a.LoadNewBanner(); }, nullptr,
-         [](AdMobAd& a) -> AdLoadState& { return *a.mBannerLoadState; }, [](AdMobAd& a) { return Erase(a.mBannerIds); },
-         [](AdMobAd&) { return std::string(); }, "ADMOB_BANNER", "请求Banner", "AdMobBanner一轮结束，重新请求",
-         "AdMobBanner请求超时，请求下一个", "AdMobBanner请求成功，重置", "AdMobBanner请求失败，请求下一个",
-         "AdMobBanner请求一轮结束", false, true, true, true, false, false, "", "", "", "", "Banner价值:"},
+         [](AdMobAd& a) { a.LoadNewBanner(); },
+         nullptr,
+         [](AdMobAd& a) -> AdLoadState& { return *a.mBannerLoadState; },
+         [](AdMobAd& a) { return Erase(a.mBannerIds); },
+         [](AdMobAd&) { return std::string(); },
+         "ADMOB_BANNER",
+         "请求Banner",
+         "AdMobBanner一轮结束，重新请求",
+         "AdMobBanner请求超时，请求下一个",
+         "AdMobBanner请求成功，重置",
+         "AdMobBanner请求失败，请求下一个",
+         "AdMobBanner请求一轮结束",
+         false,
+         true,
+         true,
+         true,
+         false,
+         false,
+         "",
+         "",
+         "",
+         "",
+         "Banner价值:"},
         {"app_open",
          [](AdConfig& c, std::vector<std::string> ids, const Knobs& k) {
              c.mAdmobPositionOpenAdIds = Ids(std::move(ids));
              c.mOpenAdsCtrl = MakeCtrl<AdConfig::OpenAdsCtrl>(k);
          },
-         [](AdMobAd& a) { a.LoadNewOpen(); }, [](AdMobAd& a, const std::string& n) { a.ShowOpenAd(n); },
-         [](AdMobAd& a) -> AdLoadState& { return *a.mOpenAdLoadState; }, [](AdMobAd& a) { return Erase(a.mOpenIds); },
-         [](AdMobAd& a) { return a.mOpenAdName; }, "ADMOB_OPEN_AD", "请求Open", "AdMob开屏一轮结束，重新请求",
-         "AdMob开屏请求超时，请求下一个", "AdMob全屏请求成功，重置", "AdMob开屏请求失败，请求下一个",
-         "AdMob开屏请求一轮结束", false, false, true, true, true, false, "显示_OPEN_AD", "ADSDK_广告位_OPEN_AD",
-         "AdMob开屏关闭，重新请求", "显示OPEN AD失败, ", ""},
+         [](AdMobAd& a) { a.LoadNewOpen(); },
+         [](AdMobAd& a, const std::string& n) { a.ShowOpenAd(n); },
+         [](AdMobAd& a) -> AdLoadState& { return *a.mOpenAdLoadState; },
+         [](AdMobAd& a) { return Erase(a.mOpenIds); },
+         [](AdMobAd& a) { return a.mOpenAdName; },
+         "ADMOB_OPEN_AD",
+         "请求Open",
+         "AdMob开屏一轮结束，重新请求",
+         "AdMob开屏请求超时，请求下一个",
+         "AdMob全屏请求成功，重置",
+         "AdMob开屏请求失败，请求下一个",
+         "AdMob开屏请求一轮结束",
+         false,
+         false,
+         true,
+         true,
+         true,
+         false,
+         "显示_OPEN_AD",
+         "ADSDK_广告位_OPEN_AD",
+         "AdMob开屏关闭，重新请求",
+         "显示OPEN AD失败, ",
+         ""},
         {"rewarded_interstitial",
          [](AdConfig& c, std::vector<std::string> ids, const Knobs& k) {
              c.mAdmobPositionRewardFullAdIds = Ids(std::move(ids));
              c.mRewardFullCtrl = MakeCtrl<AdConfig::RewardFullCtrl>(k);
          },
-         [](AdMobAd& a) { a.LoadNewRewardFull(); }, [](AdMobAd& a, const std::string& n) { a.ShowRewardFull(n); },
+         [](AdMobAd& a) { a.LoadNewRewardFull(); },
+         [](AdMobAd& a, const std::string& n) { a.ShowRewardFull(n); },
          [](AdMobAd& a) -> AdLoadState& { return *a.mRewardFullLoadState; },
-         [](AdMobAd& a) { return Erase(a.mRewardFullIds); }, [](AdMobAd& a) { return a.mRewardFullAdName; },
-         "ADMOB_REWARDED_INTERSTITIAL", "请求RewardFULL", "AdMob激励全屏一轮结束，重新请求",
-         "AdMob激励全屏请求超时，请求下一个", "AdMob激励全屏请求成功，重置", "AdMob激励全屏请求失败，请求下一个:",
-         "AdMob激励全屏请求一轮结束", true, false, false, true, false, true, "显示_REWARD_FULL",
-         "ADSDK_广告位_REWARD_FULL_AD", "AdMob激励全屏关闭，重新请求", "显示激励全屏 AD失败, ", "激励全屏价值:"},
+         [](AdMobAd& a) { return Erase(a.mRewardFullIds); },
+         [](AdMobAd& a) { return a.mRewardFullAdName; },
+         "ADMOB_REWARDED_INTERSTITIAL",
+         "请求RewardFULL",
+         "AdMob激励全屏一轮结束，重新请求",
+         "AdMob激励全屏请求超时，请求下一个",
+         "AdMob激励全屏请求成功，重置",
+         "AdMob激励全屏请求失败，请求下一个:",
+         "AdMob激励全屏请求一轮结束",
+         true,
+         false,
+         false,
+         true,
+         false,
+         true,
+         "显示_REWARD_FULL",
+         "ADSDK_广告位_REWARD_FULL_AD",
+         "AdMob激励全屏关闭，重新请求",
+         "显示激励全屏 AD失败, ",
+         "激励全屏价值:"},
     };
     return formats;
 }
@@ -140,7 +225,8 @@ protected:
         ASSERT_TRUE(Record(0)->IsLoaded());
         ClearRecords();
     }
-    [[nodiscard]] int CountEvents(const std::string& category, const std::string& action, const std::string& label) const {
+    [[nodiscard]] int CountEvents(const std::string& category, const std::string& action,
+                                  const std::string& label) const {
         return static_cast<int>(std::count_if(host.events.begin(), host.events.end(), [&](const LoggedEvent& e) {
             return e.category == category && e.action == action && e.label == label;
         }));
@@ -151,7 +237,8 @@ protected:
                             : std::vector<std::string>(plain.begin(), plain.end());
     }
     [[nodiscard]] bool LoggedPrefix(const std::string& prefix) const {
-        return std::any_of(host.logs.begin(), host.logs.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+        return std::any_of(host.logs.begin(), host.logs.end(),
+                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     }
 };
 
@@ -209,8 +296,9 @@ TEST_P(AdMobFormatTest, LoadCountsTheAdAndSetsTheIndexAsTheFormatDoes) {
     EXPECT_EQ(CountEvents("ADSDK_广告位_加载成功", F().type, "ok1"), 1);
     EXPECT_EQ(CountEvents("ADSDK_广告位_请求", F().type, "ok1"), 1);
     EXPECT_TRUE(host.Logged(F().successText));
-    EXPECT_NE(std::find(host.firstLoadUploads.begin(), host.firstLoadUploads.end(), std::make_pair(std::string("ok1"), true)),
-              host.firstLoadUploads.end());
+    EXPECT_NE(
+        std::find(host.firstLoadUploads.begin(), host.firstLoadUploads.end(), std::make_pair(std::string("ok1"), true)),
+        host.firstLoadUploads.end());
 }
 
 TEST_P(AdMobFormatTest, TimedOutRequestMovesToTheNextUnitWithoutCountingACycle) {
@@ -360,8 +448,10 @@ TEST_P(AdMobFormatTest, RepeatedSdkEventsAreReportedOnce) {
         ASSERT_EQ(paid.size(), 1u);
         EXPECT_EQ(paid[0].action, "ok0");
         EXPECT_EQ(paid[0].label, "value_3000 precision_Estimated currency_USD adType_" + F().type);
-        EXPECT_TRUE(host.Logged(F().paidPrefix + "received with ad value (in micros):3000, precision: Estimated, "
-                                                 "currency:USD from ad network adapter" + F().type));
+        EXPECT_TRUE(host.Logged(F().paidPrefix +
+                                "received with ad value (in micros):3000, precision: Estimated, "
+                                "currency:USD from ad network adapter" +
+                                F().type));
     }
     if (F().show) {
         EXPECT_EQ(listenerLog.Outcomes(), Expected({"open", "closed"}, {"open", "reward", "closed"}));

@@ -59,7 +59,8 @@ TEST_F(AdMobShowTest, RewardedOutcomeIsRewardOrCancelExactlyOnce) {
     };
     const std::vector<Case> cases = {
         {R"("viewer": {"watch_to_end": 1, "click": 0, "close_delay_ms": 300})", {"open", "reward", "closed"}},
-        {R"("viewer": {"watch_to_end": 0, "click": 0, "skip_after_s": 1, "close_delay_ms": 300})", {"open", "closed", "cancel"}},
+        {R"("viewer": {"watch_to_end": 0, "click": 0, "skip_after_s": 1, "close_delay_ms": 300})",
+         {"open", "closed", "cancel"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.viewer);
@@ -69,12 +70,11 @@ TEST_F(AdMobShowTest, RewardedOutcomeIsRewardOrCancelExactlyOnce) {
             adapter = nullptr;
             host = FakeHost{};
             LoadTwoOfEach(std::string(c.viewer) + R"(, "failures": {"duplicate_event_rate": 1})");
-            if (interstitial)
-                adapter->ShowRewardFull("gift");
-            else
-                adapter->ShowRewardVideo("revive");
+            if (interstitial) adapter->ShowRewardFull("gift");
+            else adapter->ShowRewardVideo("revive");
             RunFor(8000);
-            EXPECT_EQ(listenerLog.Outcomes(), c.outcomes) << (interstitial ? "rewarded interstitial" : "rewarded video");
+            EXPECT_EQ(listenerLog.Outcomes(), c.outcomes)
+                << (interstitial ? "rewarded interstitial" : "rewarded video");
         }
     }
 }
@@ -120,13 +120,22 @@ TEST_F(AdMobShowTest, AUnitWhoseAdIsOnScreenIsNotReloadedUntilItCloses) {
         std::vector<std::string> outcomes;
     };
     const std::vector<Case> cases = {
-        {"rewarded video", [](AdMobAd& a) { a.ShowRewardVideo("revive"); }, [](AdMobAd& a) { a.LoadNewRewardVideo(); },
+        {"rewarded video",
+         [](AdMobAd& a) { a.ShowRewardVideo("revive"); },
+         [](AdMobAd& a) { a.LoadNewRewardVideo(); },
          {"open", "reward", "closed"}},
-        {"rewarded interstitial", [](AdMobAd& a) { a.ShowRewardFull("gift"); }, [](AdMobAd& a) { a.LoadNewRewardFull(); },
+        {"rewarded interstitial",
+         [](AdMobAd& a) { a.ShowRewardFull("gift"); },
+         [](AdMobAd& a) { a.LoadNewRewardFull(); },
          {"open", "reward", "closed"}},
-        {"interstitial", [](AdMobAd& a) { a.ShowFullAd("end"); }, [](AdMobAd& a) { a.LoadNewFullAd(); },
+        {"interstitial",
+         [](AdMobAd& a) { a.ShowFullAd("end"); },
+         [](AdMobAd& a) { a.LoadNewFullAd(); },
          {"open", "closed"}},
-        {"app open", [](AdMobAd& a) { a.ShowOpenAd("start"); }, [](AdMobAd& a) { a.LoadNewOpen(); }, {"open", "closed"}},
+        {"app open",
+         [](AdMobAd& a) { a.ShowOpenAd("start"); },
+         [](AdMobAd& a) { a.LoadNewOpen(); },
+         {"open", "closed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,8 +188,9 @@ TEST_F(AdMobShowTest, PaidEventsReachAnalyticsWithValuePrecisionCurrencyAndType)
     ASSERT_EQ(paid.size(), 1u);
     EXPECT_EQ(paid[0].action, "ok0");
     EXPECT_EQ(paid[0].label, "value_3000 precision_Estimated currency_USD adType_ADMOB_FULL");
-    EXPECT_TRUE(host.Logged("全屏价值:received with ad value (in micros):3000, precision: Estimated, "
-                            "currency:USD from ad network adapterADMOB_FULL"));
+    EXPECT_TRUE(
+        host.Logged("全屏价值:received with ad value (in micros):3000, precision: Estimated, "
+                    "currency:USD from ad network adapterADMOB_FULL"));
 }
 
 TEST_F(AdMobShowTest, ListenerFailureGoesToTheCrashReporterAndLeavesTheRecordIdle) {
@@ -230,8 +240,8 @@ TEST_F(AdMobListsTest, ResetIdKeepsLoadedAndInFlightRecordsAndRenewsIdleOnes) {
     StartSandbox(Profile());
     StartAndInit();
     adapter->LoadNewFullAd();
-    RunFor(500);                    // ok0 loaded
-    adapter->LoadNewFullAd();       // slow1 in flight
+    RunFor(500);               // ok0 loaded
+    adapter->LoadNewFullAd();  // slow1 in flight
     auto before = adapter->mFullIds;
     adapter->ResetId(host.config);
     ASSERT_EQ(adapter->mFullIds.size(), 3u);

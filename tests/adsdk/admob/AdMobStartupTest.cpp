@@ -13,7 +13,8 @@ class AdMobStartupTest : public AdMobFixture {};
 
 TEST_F(AdMobStartupTest, InitSdkIsGuardedForThirtySecondsEitherWayOfTheClock) {
     // The main adapter never gets ready, so the helper's retry loop would keep calling InitSdk.
-    StartSandbox(Profile("", R"("init": {"adapters": [{"class_name": "sandbox.ads.MobileAds", "ready_rate": 0, "latency_ms": 10}]})"));
+    StartSandbox(Profile(
+        "", R"("init": {"adapters": [{"class_name": "sandbox.ads.MobileAds", "ready_rate": 0, "latency_ms": 10}]})"));
     CreateAdapter();
     adapter->InitSdk();  // before the first frame: nothing
     EXPECT_EQ(host.Count("ADSDK_广告网络状态", "初始化SDK"), 0);

@@ -67,7 +67,9 @@ public:
     bool IsBannerShowingWithAd() override { return bannerShowingWithAd; }
     void ShowBannerWithoutPosition() override { ++showBannerCalls; }
     void SetFirstLoadAdStates(const std::string& id) override { firstLoadRegistered.push_back(id); }
-    void UploadFirstLoadAdStates(const std::string& id, bool loaded) override { firstLoadUploads.emplace_back(id, loaded); }
+    void UploadFirstLoadAdStates(const std::string& id, bool loaded) override {
+        firstLoadUploads.emplace_back(id, loaded);
+    }
     void AdapterDebugLog(const std::string& text) override { logs.push_back(text); }
     void AdapterLogEvent(const std::string& category, const std::string& action, const std::string& label) override {
         events.push_back({category, action, label});
@@ -117,8 +119,8 @@ public:
         r.OnRewardCancel += [this](const RewardListener&, const EventArgs&) { mCalls.push_back("cancel"); };
     }
     [[nodiscard]] int Count(const std::string& prefix) const {
-        return static_cast<int>(std::count_if(mCalls.begin(), mCalls.end(),
-                                              [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+        return static_cast<int>(
+            std::count_if(mCalls.begin(), mCalls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
     }
     // Only the show outcomes, in order.
     [[nodiscard]] std::vector<std::string> Outcomes() const {
@@ -159,14 +161,18 @@ inline AdConfig::BaseAdIds Ids(std::vector<std::string> ids) {
 // after 1000 s. Full-screen ads play 5 s and are watched to the end unless `viewer` says otherwise.
 inline std::string Profile(const std::string& defaultsExtra = "", const std::string& init = "") {
     std::string p = R"({"seed": 3, )";
-    p += init.empty() ? R"("init": {"latency_ms": 50, "adapters": [{"class_name": "sandbox.ads.MobileAds", "ready_rate": 1, "description": "ok", "latency_ms": 50}]},)"
-                      : init + ",";
-    p += R"("defaults": {"fill_rate": 1, "latency_ms": 100, "ecpm": 3, "duration_s": 5, "precision": "Estimated", "currency": "USD",
+    p +=
+        init.empty()
+            ? R"("init": {"latency_ms": 50, "adapters": [{"class_name": "sandbox.ads.MobileAds", "ready_rate": 1, "description": "ok", "latency_ms": 50}]},)"
+            : init + ",";
+    p +=
+        R"("defaults": {"fill_rate": 1, "latency_ms": 100, "ecpm": 3, "duration_s": 5, "precision": "Estimated", "currency": "USD",
             "errors": [{"code": 3, "message": "No fill.", "domain": "sandbox.ads"}],
             "adapters": {"sandbox.ads.SandboxAdapter": 1},
             "viewer": {"watch_to_end": 1, "click": 0, "close_delay_ms": 300})";
     if (!defaultsExtra.empty()) p += ", " + defaultsExtra;
-    p += R"(}, "ad_units": {"fail*": {"fill_rate": 0}, "slow*": {"latency_ms": 1000000}, "late*": {"latency_ms": 1500}}})";
+    p +=
+        R"(}, "ad_units": {"fail*": {"fill_rate": 0}, "slow*": {"latency_ms": 1000000}, "late*": {"latency_ms": 1500}}})";
     return p;
 }
 
@@ -197,7 +203,8 @@ protected:
         Clock::Get().UseSystem();
     }
 
-    void StartSandbox(const std::string& profileJson, SandboxAds::DeliveryMode mode = SandboxAds::DeliveryMode::Stepped) {
+    void StartSandbox(const std::string& profileJson,
+                      SandboxAds::DeliveryMode mode = SandboxAds::DeliveryMode::Stepped) {
         auto loaded = SandboxAds::AdProfile::Parse(profileJson, "test");
         ASSERT_TRUE(loaded.ok()) << loaded.problems.front();
         SandboxAds::SandboxOptions options;

@@ -57,15 +57,35 @@ TEST_F(AdMobWaterfallTest, RetryLimitZeroStopsThreeFormatsAtOnceAndTheOtherTwoAf
         return block;
     };
     const std::vector<Case> cases = {
-        {"full", [&](AdConfig& c) { c.mAdmobPositionFullIds = Ids({"fail0", "fail1"}); c.mNgsCtrl = ctrl(OpenCtrl<AdConfig::NgsCtrl>()); },
+        {"full",
+         [&](AdConfig& c) {
+             c.mAdmobPositionFullIds = Ids({"fail0", "fail1"});
+             c.mNgsCtrl = ctrl(OpenCtrl<AdConfig::NgsCtrl>());
+         },
          [](AdMobAd& a) { a.LoadNewFullAd(); }, 0},
-        {"open", [&](AdConfig& c) { c.mAdmobPositionOpenAdIds = Ids({"fail0", "fail1"}); c.mOpenAdsCtrl = ctrl(OpenCtrl<AdConfig::OpenAdsCtrl>()); },
+        {"open",
+         [&](AdConfig& c) {
+             c.mAdmobPositionOpenAdIds = Ids({"fail0", "fail1"});
+             c.mOpenAdsCtrl = ctrl(OpenCtrl<AdConfig::OpenAdsCtrl>());
+         },
          [](AdMobAd& a) { a.LoadNewOpen(); }, 0},
-        {"reward full", [&](AdConfig& c) { c.mAdmobPositionRewardFullAdIds = Ids({"fail0", "fail1"}); c.mRewardFullCtrl = ctrl(OpenCtrl<AdConfig::RewardFullCtrl>()); },
+        {"reward full",
+         [&](AdConfig& c) {
+             c.mAdmobPositionRewardFullAdIds = Ids({"fail0", "fail1"});
+             c.mRewardFullCtrl = ctrl(OpenCtrl<AdConfig::RewardFullCtrl>());
+         },
          [](AdMobAd& a) { a.LoadNewRewardFull(); }, 0},
-        {"video", [&](AdConfig& c) { c.mAdmobPositionVideoIds = Ids({"fail0", "fail1"}); c.mVideoCtrl = ctrl(OpenCtrl<AdConfig::VideoCtrl>()); },
+        {"video",
+         [&](AdConfig& c) {
+             c.mAdmobPositionVideoIds = Ids({"fail0", "fail1"});
+             c.mVideoCtrl = ctrl(OpenCtrl<AdConfig::VideoCtrl>());
+         },
          [](AdMobAd& a) { a.LoadNewRewardVideo(); }, 2},
-        {"banner", [&](AdConfig& c) { c.mAdmobPositionBannerIds = Ids({"fail0", "fail1"}); c.mBannerCtrl = ctrl(OpenCtrl<AdConfig::BannerCtrl>()); },
+        {"banner",
+         [&](AdConfig& c) {
+             c.mAdmobPositionBannerIds = Ids({"fail0", "fail1"});
+             c.mBannerCtrl = ctrl(OpenCtrl<AdConfig::BannerCtrl>());
+         },
          [](AdMobAd& a) { a.LoadNewBanner(); }, 2},
     };
     for (const Case& c : cases) {

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "adsdk/config/AdConfig.h"
 #include "adsdk/api/AdFormat.h"
 #include "adsdk/api/AdType.h"
+#include "adsdk/config/AdConfig.h"
 #include "platform/android/TestAndroidPlugin.h"
 
 using namespace VelomarkAds;
@@ -81,8 +81,13 @@ TEST(AdConfig, EqualsComparesTheSpecifiedMembers) {
     };
     const Case cases[] = {
         {"version", [](AdConfig& c) { c.mVersion = 9; }, true},
-        {"run-time counters", [](AdConfig& c) { c.mAdCountCtl->lastDay = 3, c.mAdCountCtl->lastFullShowCount = 4; }, true},
-        {"idPosition", [](AdConfig& c) { c.mAdmobPositionFullIds->idPosition = AdConfig::IdPosition{"x", {"y"}}; }, true},
+        {"run-time counters", [](AdConfig& c) { c.mAdCountCtl->lastDay = 3, c.mAdCountCtl->lastFullShowCount = 4; },
+         true},
+        {"idPosition",
+         [](AdConfig& c) {
+             c.mAdmobPositionFullIds->idPosition = AdConfig::IdPosition{"x", {"y"}};
+         },
+         true},
         {"dictionary", [](AdConfig& c) { c.mRecommendDictionary[RecommendType::Full].push_back(nullptr); }, true},
         {"banner time-out", [](AdConfig& c) { c.mBannerCtrl->adRequestTimeOut = 10; }, false},
         {"reward full share", [](AdConfig& c) { c.mRewardFullCtrl->admob = 1; }, false},
@@ -161,9 +166,8 @@ TEST_F(RecommendJsonTest, InstalledCheckQueriesOneAppPerStep) {
     AdConfig c;
     c.mRecommendJson = R"([{"appId":"com.a","isFull":true},{"appId":"com.b","isFull":true},{"appId":""}])";
     std::shared_ptr<AdConfig::InstallCheck> check;
-    c.ParseRecommendJson([&](AdConfig::RecommendList list) {
-        check = std::make_shared<AdConfig::InstallCheck>(std::move(list));
-    });
+    c.ParseRecommendJson(
+        [&](AdConfig::RecommendList list) { check = std::make_shared<AdConfig::InstallCheck>(std::move(list)); });
     ASSERT_TRUE(check);
     EXPECT_TRUE(check->Step());
     EXPECT_EQ(android->launchQueries, std::vector<std::string>{"com.a"});

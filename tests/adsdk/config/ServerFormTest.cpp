@@ -20,12 +20,12 @@ TEST(ConvertToDictionary, ReadsGroups) {
         {"{ad_load_delay = 5 }{ad_silent=}", {{"ad_load_delay", "5"}, {"ad_silent", ""}}},
         {"{=5}{x}{}", {}},
         {"  {a=1}  ", {{"a", "1"}}},
-        {"{a=1}{a=2}", {{"a", "2"}}},                       // later pair replaces
-        {"{pos1=a=b}", {{"pos1", "a=b"}}},                  // value may hold "="
-        {"{a={b}", {{"a", "{b"}}},                          // a "{" inside a group is text
-        {"}{a=1}", {}},                                     // "}" at position 0 ends the parse
-        {"{a=1}}{b=2}", {{"a", "1"}}},                      // "}" at position 0 after a group ends it
-        {"{a=1}{b=2", {{"a", "1"}}},                        // unclosed group ends the parse
+        {"{a=1}{a=2}", {{"a", "2"}}},                         // later pair replaces
+        {"{pos1=a=b}", {{"pos1", "a=b"}}},                    // value may hold "="
+        {"{a={b}", {{"a", "{b"}}},                            // a "{" inside a group is text
+        {"}{a=1}", {}},                                       // "}" at position 0 ends the parse
+        {"{a=1}}{b=2}", {{"a", "1"}}},                        // "}" at position 0 after a group ends it
+        {"{a=1}{b=2", {{"a", "1"}}},                          // unclosed group ends the parse
         {"\xE3\x80\x80{名=值}\xE3\x80\x80", {{"名", "值"}}},  // ideographic spaces trimmed
     };
     for (const Case& c : cases) {
@@ -43,10 +43,20 @@ TEST(ServerForm, IntegerRule) {
         const char* text;
         int expected;
     };
-    const Case cases[] = {{"5", 5},           {" -12 ", -12},       {"+7", 7},           {"007", 7},
-                          {"", 0},            {"abc", 0},           {"1.5", 0},          {"2147483647", 2147483647},
-                          {"-2147483648", -2147483647 - 1},         {"2147483648", 0},   {"99999999999999999999", 0},
-                          {"- 5", 0},         {"0x10", 0},          {"5 5", 0}};
+    const Case cases[] = {{"5", 5},
+                          {" -12 ", -12},
+                          {"+7", 7},
+                          {"007", 7},
+                          {"", 0},
+                          {"abc", 0},
+                          {"1.5", 0},
+                          {"2147483647", 2147483647},
+                          {"-2147483648", -2147483647 - 1},
+                          {"2147483648", 0},
+                          {"99999999999999999999", 0},
+                          {"- 5", 0},
+                          {"0x10", 0},
+                          {"5 5", 0}};
     for (const Case& c : cases) EXPECT_EQ(WorkerTaskParse::ParseInt(c.text), c.expected) << c.text;
 }
 
@@ -92,13 +102,13 @@ TEST(ServerForm, NothingOrFailure) {
     EXPECT_FALSE(WorkerTaskParse::ParseJson("  \n"));
     EXPECT_FALSE(WorkerTaskParse::ParseJson("null"));
     const char* failing[] = {
-        "{",                                   // truncated
+        "{",  // truncated
         "not json",
-        "[1,2]",                               // not an object
-        R"({"ad_ctrl":{"exe":"1"}})",          // object member
-        R"({"ngs_ctrl":["{exe=1}"]})",         // array member
-        R"({"ad_ctrl":"x}{exe=1}"})",          // brace parse
-        "{\"ad_ctrl\":\"\xff\xfe\"}",          // not UTF-8
+        "[1,2]",                                                      // not an object
+        R"({"ad_ctrl":{"exe":"1"}})",                                 // object member
+        R"({"ngs_ctrl":["{exe=1}"]})",                                // array member
+        R"({"ad_ctrl":"x}{exe=1}"})",                                 // brace parse
+        "{\"ad_ctrl\":\"\xff\xfe\"}",                                 // not UTF-8
         R"({"recommend_json":"{recommend_json={\"appId\":\"x\"}"})",  // not an array
         // A list of apps always holds "}", which cuts the group: the JSON is then incomplete.
         R"({"recommend_json":"{recommend_json=[{\"appId\":\"x\",\"isFull\":true}]}"})",

@@ -23,19 +23,32 @@ std::vector<std::string> Keys(const Json& j) {
 
 TEST(StoredForm, WritesEveryMemberInDeclarationOrder) {
     const Json j = Json::parse(AdConfigSerializer::Write(AdConfig{}));
-    EXPECT_EQ(Keys(j), (std::vector<std::string>{
-                           "ad_ctrl", "banner_ctrl", "ngs_ctrl", "video_ctrl", "recommend_ctrl", "open_ads_ctrl",
-                           "reward_full_ctrl", "ad_count_ctrl", "log_ctrl", "admob_position_mediation_full_ids",
-                           "admob_position_mediation_video_ids", "admob_position_mediation_banner_ids",
-                           "admob_position_mediation_openad_ids", "admob_position_mediation_reward_full_ids",
-                           "admob_position_mediation_full_ids_test", "admob_position_mediation_video_ids_test",
-                           "admob_position_mediation_banner_ids_test", "admob_position_mediation_openad_ids_test",
-                           "admob_position_mediation_reward_full_ids_test", "recommend_json", "version",
-                           "mRecommendDictionary"}));
+    EXPECT_EQ(Keys(j), (std::vector<std::string>{"ad_ctrl",
+                                                 "banner_ctrl",
+                                                 "ngs_ctrl",
+                                                 "video_ctrl",
+                                                 "recommend_ctrl",
+                                                 "open_ads_ctrl",
+                                                 "reward_full_ctrl",
+                                                 "ad_count_ctrl",
+                                                 "log_ctrl",
+                                                 "admob_position_mediation_full_ids",
+                                                 "admob_position_mediation_video_ids",
+                                                 "admob_position_mediation_banner_ids",
+                                                 "admob_position_mediation_openad_ids",
+                                                 "admob_position_mediation_reward_full_ids",
+                                                 "admob_position_mediation_full_ids_test",
+                                                 "admob_position_mediation_video_ids_test",
+                                                 "admob_position_mediation_banner_ids_test",
+                                                 "admob_position_mediation_openad_ids_test",
+                                                 "admob_position_mediation_reward_full_ids_test",
+                                                 "recommend_json",
+                                                 "version",
+                                                 "mRecommendDictionary"}));
     EXPECT_EQ(Keys(j["ad_ctrl"]).back(), "banner_auto_refresh_max_waite_time");
-    EXPECT_EQ(Keys(j["ngs_ctrl"]), (std::vector<std::string>{"exe", "admob", "ad_max_cache_count",
-                                                             "ad_loop_interval_time", "ad_request_time_out",
-                                                             "ad_retry_count", "ad_request_min_interval"}));
+    EXPECT_EQ(Keys(j["ngs_ctrl"]),
+              (std::vector<std::string>{"exe", "admob", "ad_max_cache_count", "ad_loop_interval_time",
+                                        "ad_request_time_out", "ad_retry_count", "ad_request_min_interval"}));
     EXPECT_EQ(Keys(j["ad_count_ctrl"]).back(), "lastDay");
     EXPECT_EQ(Keys(j["log_ctrl"]).size(), 17u);
     EXPECT_EQ(j["admob_position_mediation_full_ids"].dump(), R"({"count":0,"pos1":null,"idPosition":null})");
@@ -112,9 +125,9 @@ TEST(StoredForm, RefusesWrongTypesWithTheirKeys) {
         EXPECT_EQ(r.problems[0].key, c.key) << c.text;
     }
     // Every bad key is listed, not only the first.
-    EXPECT_EQ(AdConfigSerializer::Read(R"({"ad_ctrl":{"ad_silent":"x","ad_retry_count":[]},"version":"1"})")
-                  .problems.size(),
-              3u);
+    EXPECT_EQ(
+        AdConfigSerializer::Read(R"({"ad_ctrl":{"ad_silent":"x","ad_retry_count":[]},"version":"1"})").problems.size(),
+        3u);
 }
 
 TEST(StoredForm, NullSectionIsMissingAndAcceptedIntegralFloat) {
@@ -152,8 +165,8 @@ TEST(StoredForm, WriteFileReplacesAtomically) {
 }
 
 TEST(StoredForm, ShippedConfigurationEnablesEveryFormatOnSandboxUnits) {
-    const StoredFormResult r =
-        AdConfigSerializer::ReadFile(std::string(SINKHOLE_SOURCE_DIR) + "/assets/VelomarkAds/Data/android_config.json");
+    const StoredFormResult r = AdConfigSerializer::ReadFile(std::string(SINKHOLE_SOURCE_DIR) +
+                                                            "/assets/VelomarkAds/Data/android_config.json");
     ASSERT_TRUE(r.ok()) << (r.problems.empty() ? "" : r.problems[0].key + ": " + r.problems[0].message);
     EXPECT_TRUE(r.notes.empty());
     AdConfig c = *r.config;

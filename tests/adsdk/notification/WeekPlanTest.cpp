@@ -45,10 +45,11 @@ TEST(WeekPlan, OnlyFridayReadsBackWithSixMissingLists) {
     ASSERT_TRUE(plan.Friday);
     ASSERT_EQ(plan.Friday->size(), 1u);
     EXPECT_EQ(plan.Friday->front().Identifier, 7);
-    EXPECT_EQ(plan.ToJson(),
-              R"({"monday":null,"tuesday":null,"wednesday":null,"thursday":null,)"
-              R"("friday":[{"identifier":7,"title":"t","body":"b","hour":9,"minute":5,"second":1,"repeat":true,"data":"x"}],)"
-              R"("saturday":null,"sunday":null})");
+    EXPECT_EQ(
+        plan.ToJson(),
+        R"({"monday":null,"tuesday":null,"wednesday":null,"thursday":null,)"
+        R"("friday":[{"identifier":7,"title":"t","body":"b","hour":9,"minute":5,"second":1,"repeat":true,"data":"x"}],)"
+        R"("saturday":null,"sunday":null})");
 }
 
 TEST(WeekPlan, WritesKeysInModelOrderAndNullForAbsentTexts) {
@@ -140,7 +141,7 @@ TEST(WeekPlan, RefusesBadInputNamingTheKey) {
         {"", "", "not valid JSON"},
         {R"({"monday":[)", "", "not valid JSON"},
         {"{\"monday\":[{\"title\":\"\xff\"}]}", "", "not valid JSON"},  // malformed UTF-8
-        {R"({"friday":[{"hour":1e999}]})", "", "not valid JSON"},  // too big for a double
+        {R"({"friday":[{"hour":1e999}]})", "", "not valid JSON"},       // too big for a double
         {"null", "", "found null"},
         {R"([{"identifier":1}])", "", "found an array"},
         {R"({"monday":{"identifier":1}})", "monday", "found an object"},
@@ -163,7 +164,8 @@ TEST(WeekPlan, RefusesBadInputNamingTheKey) {
         const auto problems = ProblemsOf(c.json);
         ASSERT_FALSE(problems.empty()) << c.json;
         EXPECT_EQ(problems.front().key, c.key) << c.json;
-        EXPECT_NE(problems.front().message.find(c.message), std::string::npos) << c.json << ": " << problems.front().message;
+        EXPECT_NE(problems.front().message.find(c.message), std::string::npos)
+            << c.json << ": " << problems.front().message;
     }
 }
 

@@ -28,8 +28,8 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 ToolRun Tool(const std::string& args) {
     const auto errFile = std::filesystem::temp_directory_path() / ("week-plan-err-" + std::to_string(::getpid()));
-    const std::string cmd =
-        std::string(SINKHOLE_BINARY_DIR) + "/bin/sinkhole-adconfig " + args + " 2>" + errFile.string();
+    const std::string cmd = std::string(SINKHOLE_BINARY_DIR) + "/bin/sinkhole-adconfig " + args + " 2>" +
+                            errFile.string();
     ToolRun run;
     FILE* pipe = ::popen(cmd.c_str(), "r");
     if (!pipe) return run;

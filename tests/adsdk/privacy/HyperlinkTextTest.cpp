@@ -74,7 +74,10 @@ TEST_F(HyperlinkTextTest, OutputTextDropsMarkupAndIndexesFourVerticesPerCodePoin
     const Case cases[] = {
         {"plain text, no links", "plain text, no links", {}, {}},
         {"see <a href=term_link>terms</a>!", "see terms!", {{16, 35}}, {"term_link"}},
-        {"隐私<a href=policy_link>政策</a>和<a href=x>条款</a>", "隐私政策和条款", {{8, 15}, {20, 27}}, {"policy_link", "x"}},
+        {"隐私<a href=policy_link>政策</a>和<a href=x>条款</a>",
+         "隐私政策和条款",
+         {{8, 15}, {20, 27}},
+         {"policy_link", "x"}},
         {"open <a href=term_link>never closed", "open <a href=term_link>never closed", {}, {}},
         {"<a href=a>one\ntwo</a>", "one\ntwo", {{0, 27}}, {"a"}},  // the dot matches line breaks
     };

@@ -13,9 +13,9 @@
 #include "adsdk/privacy/PrivacyScene.h"
 #include "adsdk/privacy/PrivacySettings.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Transform.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Transform.h"
 #include "engine/render/Screen.h"
 #include "engine/services/Resources.h"
 #include "engine/ui/Text.h"
@@ -37,7 +37,8 @@ protected:
         });
         WriteWorking(AdConfig{});
         settingsFile = dir / "privacy.json";
-        std::ofstream(settingsFile) << R"({"privacy_policy_url":"https://docs.test/privacy","terms_url":"https://docs.test/terms"})";
+        std::ofstream(settingsFile)
+            << R"({"privacy_policy_url":"https://docs.test/privacy","terms_url":"https://docs.test/terms"})";
         RegisterScenes();
     }
     void RegisterScenes() {

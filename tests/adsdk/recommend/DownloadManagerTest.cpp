@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/LoopbackServer.h"
 #include "adsdk/utils/StringUtil.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
@@ -20,6 +19,7 @@
 #include "engine/core/Time.h"
 #include "engine/services/Application.h"
 #include "engine/services/WebRequest.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -121,7 +121,8 @@ TEST(DownloadManagerNames, CacheNamesKeepTheDoubledDot) {
     EXPECT_EQ(DownloadManager::CacheFileName("https://cdn.x/a/banner.png"), md5 + "..png");
     EXPECT_EQ(DownloadManager::CacheFileName("https://cdn.x/a.b/pic"),
               StringUtil::GetMD5WithString("https://cdn.x/a.b/pic") + ".");
-    EXPECT_EQ(DownloadManager::CacheFileName("https://cdn.x/pic."), StringUtil::GetMD5WithString("https://cdn.x/pic.") + ".");
+    EXPECT_EQ(DownloadManager::CacheFileName("https://cdn.x/pic."),
+              StringUtil::GetMD5WithString("https://cdn.x/pic.") + ".");
 }
 
 TEST_F(DownloadManagerTest, FourRunAtOnceAndTheRestStartInOrder) {
@@ -251,7 +252,8 @@ TEST_F(DownloadManagerTest, AQueuedRequestKeepsItsDownloadHandler) {
     }
     std::shared_ptr<::Image> picture;
     bool called = false;
-    manager->Download(server->url("/pic/queued.png"), DownloadManager::CallBack([&](const DownloadManager::MemoryCache& c) {
+    manager->Download(server->url("/pic/queued.png"),
+                      DownloadManager::CallBack([&](const DownloadManager::MemoryCache& c) {
                           called = true;
                           picture = c.tex;
                       }),
@@ -290,8 +292,8 @@ TEST_F(DownloadManagerTest, DrainingPassesOverWaitingRequestsThatAreCachedByNow)
 
     pictures.ReleaseOne();  // one place frees; the other three stay held
     RunUntil([&] { return std::count(done.begin(), done.end(), "next") == 1; });
-    EXPECT_EQ(std::count(done.begin(), done.end(), "r"), 1);  // no other place was needed:
-    EXPECT_EQ(manager->mCurrentDownloadTask.size(), 3u);      // the other three still hold theirs
+    EXPECT_EQ(std::count(done.begin(), done.end(), "r"), 1);       // no other place was needed:
+    EXPECT_EQ(manager->mCurrentDownloadTask.size(), 3u);           // the other three still hold theirs
     EXPECT_EQ(std::count(done.begin(), done.end(), "wanted"), 1);  // from the disk
     EXPECT_EQ(std::count(done.begin(), done.end(), "next"), 1);
     const std::vector<std::string> paths = pictures.Paths();
@@ -309,7 +311,8 @@ TEST_P(DownloadManagerFolderTest, CachedPicturesAreReadBack) {
     const fs::path absolute = fs::temp_directory_path() / (std::string(GetParam()) + std::to_string(::getpid()));
     fs::remove_all(absolute);
     const bool relative = std::string(GetParam()).starts_with("relative");
-    Application::SetPersistentDataPath(relative ? fs::relative(absolute, fs::current_path()).string() : absolute.string());
+    Application::SetPersistentDataPath(relative ? fs::relative(absolute, fs::current_path()).string()
+                                                : absolute.string());
     const std::string url = server->url("/pic/c.png");
     std::vector<std::string> done;
     manager->Download(url, Record(done, "web"), Handler::Buffer, "VelomarkAds/Download");
@@ -326,7 +329,9 @@ TEST_P(DownloadManagerFolderTest, CachedPicturesAreReadBack) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, DownloadManagerFolderTest,
                          ::testing::Values("relative-cache-", "percent%41-cache-", "hash#question?space -cache-"),
-                         [](const ::testing::TestParamInfo<const char*>& param) { return std::to_string(param.index); });
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return std::to_string(param.index);
+                         });
 
 TEST_F(DownloadManagerTest, PicturesLargerThanAScreenAreRefused) {
     // 22 KB on disk, 4097 x 4097 pixels: 67 MB once decoded.
@@ -342,7 +347,8 @@ TEST_F(DownloadManagerTest, PicturesLargerThanAScreenAreRefused) {
 
     // The same request for a picture a screen can show succeeds.
     const std::string small = server->url("/pic/small.png");
-    manager->Download(small, DownloadManager::CallBack([&](const DownloadManager::MemoryCache& c) { calls += c.tex ? 1 : 0; }),
+    manager->Download(small,
+                      DownloadManager::CallBack([&](const DownloadManager::MemoryCache& c) { calls += c.tex ? 1 : 0; }),
                       Handler::Texture, "VelomarkAds/Download");
     RunUntilIdle();
     EXPECT_EQ(calls, 1);

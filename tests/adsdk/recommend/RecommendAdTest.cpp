@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "adsdk/config/AdHelperHooks.h"
 #include "adsdk/api/AdStateListener.h"
+#include "adsdk/config/AdHelperHooks.h"
 #include "adsdk/recommend/RecommendFullPanel.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"

@@ -72,7 +72,8 @@ protected:
         // The packaged files the screen reads: remote-config defaults and its own settings.
         for (const char* file : {"resources/remote_config.xml", "settings/adtest.json"}) {
             std::filesystem::create_directories((dir / "assets" / file).parent_path());
-            std::filesystem::copy_file(std::filesystem::path(SINKHOLE_SOURCE_DIR) / "assets" / file, dir / "assets" / file);
+            std::filesystem::copy_file(std::filesystem::path(SINKHOLE_SOURCE_DIR) / "assets" / file,
+                                       dir / "assets" / file);
         }
     }
     void TearDown() override {

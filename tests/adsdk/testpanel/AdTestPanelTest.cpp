@@ -5,8 +5,8 @@
 
 #include "tests/adsdk/testpanel/AdTestFixture.h"
 
-#include "adsdk/cloud/FireCloudMsg.h"
 #include "adsdk/api/PrefsUtil.h"
+#include "adsdk/cloud/FireCloudMsg.h"
 #include "engine/core/Object.h"
 #include "engine/core/Time.h"
 #include "engine/render/Texture.h"
@@ -151,7 +151,8 @@ TEST_F(AdTestPanelTest, MediationTestOpensOnceTheSdkIsUpAndReportsARefusal) {
     Tap("Formats/ToolsRow/MediationTestButton");
     Run(0.1);
     const auto journal = presenter->Journal();
-    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [](const std::string& l) { return l.find("inspector") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(),
+                            [](const std::string& l) { return l.find("inspector") != std::string::npos; }));
     EXPECT_EQ(Status(), "before");
 }
 
@@ -192,8 +193,8 @@ TEST_F(AdTestPanelTest, CornerButtonShowsTheDeliveredAppsPictureAndClicksThrough
 
     recommend->customLoaded = true;
     recommend->deliver.appId = "com.velomark.other";
-    recommend->deliver.textures[RecommendImgType::Custom] =
-        std::make_shared<Image>(4, 2, std::vector<std::uint8_t>(4 * 2 * 4, 255));
+    recommend->deliver.textures[RecommendImgType::Custom] = std::make_shared<Image>(
+        4, 2, std::vector<std::uint8_t>(4 * 2 * 4, 255));
     Tap("Formats/PromotionRow/ShowCustomButton");
     EXPECT_EQ(recommend->shows, std::vector<std::string>{"右上角"});
     ASSERT_TRUE(corner->activeSelf());
@@ -342,12 +343,9 @@ TEST(AdTestPanelFormat, FpsMeterRoundsHalfAwayFromZeroAndShowsTheClock) {
         const char* text;
     };
     const Case cases[] = {
-        {60.0, "60 fps 1718020800123"},
-        {59.5, "60 fps 1718020800123"},
-        {59.49, "59 fps 1718020800123"},
-        {0.5, "1 fps 1718020800123"},
-        {0.2, "0 fps 1718020800123"},
-        {std::numeric_limits<double>::infinity(), "0 fps 1718020800123"},
+        {60.0, "60 fps 1718020800123"},        {59.5, "60 fps 1718020800123"},
+        {59.49, "59 fps 1718020800123"},       {0.5, "1 fps 1718020800123"},
+        {0.2, "0 fps 1718020800123"},          {std::numeric_limits<double>::infinity(), "0 fps 1718020800123"},
         {std::nan(""), "0 fps 1718020800123"},
     };
     for (const Case& c : cases) EXPECT_EQ(AdTestPanel::FormatFpsMeter(c.fps, 1718020800123), c.text) << c.fps;

@@ -21,7 +21,8 @@ TEST(AdTestSettings, ShippedFileGivesTwoDevicesAndBothDocuments) {
 }
 
 TEST(AdTestSettings, BadFilesAreRefusedWithTheReason) {
-    const auto file = std::filesystem::temp_directory_path() / ("adtest-settings-" + std::to_string(::getpid()) + ".json");
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("adtest-settings-" + std::to_string(::getpid()) + ".json");
     struct Case {
         const char* text;  // nullptr: no file
         const char* why;

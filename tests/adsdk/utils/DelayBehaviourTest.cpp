@@ -147,12 +147,14 @@ TEST_F(DelayBehaviourTest, DebugLogWritesObjectNameSpaceColonText) {
 }
 
 TEST_F(DelayBehaviourTest, WebRequestRoutineStartsOnlyWhenStartedAndHandsOverTheBody) {
-    const auto file = std::filesystem::temp_directory_path() / ("delay-" + std::to_string(std::random_device{}()) + ".txt");
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("delay-" + std::to_string(std::random_device{}()) + ".txt");
     std::ofstream(file) << "payload";
     std::shared_ptr<WebRequest> request = WebRequest::Get("file://" + file.string());
 
     std::string body;
-    Routine routine = Delayer::StartWebRequest(request, [&](const DownloadHandler& download) { body = download.text(); });
+    Routine routine = Delayer::StartWebRequest(request,
+                                               [&](const DownloadHandler& download) { body = download.text(); });
     EXPECT_EQ(WebRequest::pendingCount(), 0u);  // not sent before the routine starts
 
     delayer->StartCoroutine(std::move(routine));
@@ -165,11 +167,11 @@ TEST_F(DelayBehaviourTest, WebRequestRoutineStartsOnlyWhenStartedAndHandsOverThe
     // The second form hands over the request itself, failed or not.
     std::string error;
     bool called = false;
-    delayer->StartCoroutine(Delayer::StartWebRequest(WebRequest::Get("file:///no/such/file"),
-                                                     [&](const WebRequest& done) {
-                                                         called = true;
-                                                         error = done.error();
-                                                     }));
+    delayer->StartCoroutine(
+        Delayer::StartWebRequest(WebRequest::Get("file:///no/such/file"), [&](const WebRequest& done) {
+            called = true;
+            error = done.error();
+        }));
     for (int i = 0; i < 100 && !called; ++i) {
         WebRequest::WaitAndPump(std::chrono::milliseconds(2000));
         Frames(1);

@@ -123,7 +123,7 @@ TEST(FileUtilityIsSameFile, ComparesNormalisedTails) {
         {"x/y.png", "x/y.png", true},
         {"X/Y.png", "x/y.png", false},  // equal only after normalising, and neither is a tail of the other
         {"/data/VelomarkAds//Download/f.png", "download/F.PNG", true},
-        {"a///b", "a//b", false},       // "///" becomes "//" in one pass, so neither ends with "/a/b"
+        {"a///b", "a//b", false},  // "///" becomes "//" in one pass, so neither ends with "/a/b"
         {"", "", true},
         {"c.json", "", false},
         // Every letter is lower-cased, not only A-Z; a byte that is no UTF-8 stays as it is.

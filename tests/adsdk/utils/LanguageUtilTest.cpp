@@ -23,20 +23,15 @@ TEST_F(LanguageUtilTest, SystemLanguageSplitsIntoLanguageAndCountry) {
         std::string country;
     };
     const Case cases[] = {
-        {SystemLanguage::Unknown, "zz", "US"},
-        {SystemLanguage::ChineseTraditional, "zh", "TW"},
-        {SystemLanguage::ChineseSimplified, "zh", "CN"},
-        {SystemLanguage::Chinese, "zh", "CN"},
-        {SystemLanguage::Portuguese, "pt", "PT"},
-        {SystemLanguage::English, "en", "US"},
-        {SystemLanguage::SerboCroatian, "sr", "RS"},
-        {SystemLanguage::Norwegian, "no", "NO"},
+        {SystemLanguage::Unknown, "zz", "US"},           {SystemLanguage::ChineseTraditional, "zh", "TW"},
+        {SystemLanguage::ChineseSimplified, "zh", "CN"}, {SystemLanguage::Chinese, "zh", "CN"},
+        {SystemLanguage::Portuguese, "pt", "PT"},        {SystemLanguage::English, "en", "US"},
+        {SystemLanguage::SerboCroatian, "sr", "RS"},     {SystemLanguage::Norwegian, "no", "NO"},
     };
     for (const Case& c : cases) {
         Application::SetSystemLanguage(c.language);
         EXPECT_EQ(LanguageUtil::Get2LetterIsoCodeFromSystemLanguage(), c.iso) << SystemLanguageName(c.language);
-        EXPECT_EQ(LanguageUtil::Get2LetterCountryCodeFromSystemLanguage(), c.country)
-            << SystemLanguageName(c.language);
+        EXPECT_EQ(LanguageUtil::Get2LetterCountryCodeFromSystemLanguage(), c.country) << SystemLanguageName(c.language);
     }
 }
 

@@ -40,8 +40,9 @@ TEST(AppFlows, LevelsWonWithInterstitialsAtTheMainPoint) {
 TEST(AppFlows, MissedMainInterstitialIsMadeUpAtTheNextSecondaryPoint) {
     // Offline and without fill nothing at all can be shown: the cross-promotion fallback needs
     // the network too. The frame limit ends a stuck run with status 3 instead of the time-out.
-    GameRun r = RunGame("won_without_ads",
-                        "--levels 2 --start-level 1 --offline --frames 30000 --ads-profile assets/ads/nofill_profile.json");
+    GameRun r = RunGame(
+        "won_without_ads",
+        "--levels 2 --start-level 1 --offline --frames 30000 --ads-profile assets/ads/nofill_profile.json");
     // Level 1 won: the main point finds nothing; level 2 starts at the secondary point, which is
     // now owed an advert and asks the ad layer.
     ASSERT_EQ(r.status, 0) << r.output;
@@ -57,7 +58,8 @@ TEST(AppFlows, MissedMainInterstitialIsMadeUpAtTheNextSecondaryPoint) {
 // (and taps the picture of every third one) by unscaled time, so the run goes on. A finger that
 // waited in game time would leave the run stuck: the frame limit then ends it with status 3.
 TEST(AppFlows, CrossPromotionStandsInForTheMissingInterstitialAndIsClosedOrTapped) {
-    GameRun r = RunGame("cross_promotion", "--levels 9 --start-level 1 --frames 60000 --ads-profile assets/ads/nofill_profile.json");
+    GameRun r = RunGame("cross_promotion",
+                        "--levels 9 --start-level 1 --frames 60000 --ads-profile assets/ads/nofill_profile.json");
     ASSERT_EQ(r.status, 0) << r.output;
     const Event shown{"ADSDK_广告位_显示", "RECOMMEND_FULL_主_游戏结束", "com.velomark.colordrop"};
     const Event clicked{"ADSDK_广告位_点击", "RECOMMEND_FULL", "com.velomark.colordrop"};
@@ -72,7 +74,8 @@ TEST(AppFlows, CrossPromotionStandsInForTheMissingInterstitialAndIsClosedOrTappe
     EXPECT_EQ(r.OutputCount("autoplay: cross-promotion panel closed"), 2) << r.output;
     EXPECT_EQ(r.OutputCount("autoplay: cross-promotion panel tapped"), 1) << r.output;
     // The store link reached the opener, which an autoplay run does not hand to the system.
-    EXPECT_EQ(r.OutputCount("autoplay: store page https://play.google.com/store/apps/details?id=com.velomark.colordrop"), 1)
+    EXPECT_EQ(
+        r.OutputCount("autoplay: store page https://play.google.com/store/apps/details?id=com.velomark.colordrop"), 1)
         << r.output;
     EXPECT_EQ(r.Pref("settings_current level"), "10");
 }
@@ -102,7 +105,7 @@ TEST(AppFlows, ReviveDeclinedGoesThroughTheMainPointAndRestarts) {
 
 TEST(AppFlows, NoVideoOfflineOpensTheNoNetworkPanelAndRestarts) {
     GameRun r = RunGame("no_video_offline",
-                    "--offline --obstacle-after 3 --max-seconds 30 --ads-profile assets/ads/nofill_profile.json");
+                        "--offline --obstacle-after 3 --max-seconds 30 --ads-profile assets/ads/nofill_profile.json");
     ASSERT_EQ(r.status, 0) << r.output;
     int wait = r.IndexOf({"激励视频界面", "视频没准备好进度加载完成", "游戏界面复活"});
     ASSERT_GE(wait, 0);
@@ -115,7 +118,8 @@ TEST(AppFlows, NoVideoOfflineOpensTheNoNetworkPanelAndRestarts) {
 }
 
 TEST(AppFlows, NoVideoOnlineGrantsTheReviveAfterTheWait) {
-    GameRun r = RunGame("no_video_online", "--levels 1 --obstacle-after 3 --ads-profile assets/ads/nofill_profile.json");
+    GameRun r = RunGame("no_video_online",
+                        "--levels 1 --obstacle-after 3 --ads-profile assets/ads/nofill_profile.json");
     ASSERT_EQ(r.status, 0) << r.output;
     int wait = r.IndexOf({"激励视频界面", "视频没准备好进度加载完成", "游戏界面复活"});
     ASSERT_GE(wait, 0);
@@ -150,7 +154,8 @@ TEST(AppFlows, DefaultAssetPathsHoldFromAnyWorkingFolderAndRelativeOptionsStayRe
     for (const Case& c : {Case{"", false}, Case{"--ads-profile mine.json", false},
                           Case{"--ads-profile ads/nofill_profile.json", true}}) {
         SCOPED_TRACE(c.args);
-        const GameRun r = e2e::RunGameIn(e2e::FreshDataDir("elsewhere_data"), std::string("--frames 120 ") + c.args, work);
+        const GameRun r = e2e::RunGameIn(e2e::FreshDataDir("elsewhere_data"), std::string("--frames 120 ") + c.args,
+                                         work);
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(r.OutputCount("sandbox profile:"), c.warned ? 1 : 0) << r.output;
         if (c.warned) {

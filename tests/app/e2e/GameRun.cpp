@@ -49,7 +49,8 @@ GameRun RunGameIn(const fs::path& dir, const std::string& args, const fs::path& 
 GameRun RunGameAs(const fs::path& dir, const std::string& dataDirArgument, const std::string& args,
                   const fs::path& workDir) {
     const std::string folder = workDir.empty() ? std::string(SINKHOLE_SOURCE_DIR) : workDir.string();
-    std::string cmd = std::string("cd ") + Quote(folder) + " && " + Quote(std::string(SINKHOLE_BINARY_DIR) + "/bin/sinkhole") +
+    std::string cmd = std::string("cd ") + Quote(folder) + " && " +
+                      Quote(std::string(SINKHOLE_BINARY_DIR) + "/bin/sinkhole") +
                       " --headless --autoplay --seed 5 --data-dir " + Quote(dataDirArgument) + " " + args + " 2>&1";
     GameRun run;
     FILE* pipe = popen(cmd.c_str(), "r");

@@ -17,10 +17,10 @@ struct Event {
 };
 
 struct GameRun {
-    int status = -1;       // exit status; -1 when the process did not exit normally
-    std::string output;    // stdout and stderr
+    int status = -1;            // exit status; -1 when the process did not exit normally
+    std::string output;         // stdout and stderr
     std::vector<Event> events;  // DATA/analytics/events.jsonl, in order
-    nlohmann::json prefs;  // DATA/prefs.json (discarded when missing or broken)
+    nlohmann::json prefs;       // DATA/prefs.json (discarded when missing or broken)
 
     int Count(const Event& e) const;
     // Index of the first `e` at or after `from`; -1 when there is none.

@@ -25,11 +25,11 @@ using e2e::GameRun;
 
 struct Row {
     const char* name;
-    std::function<void(const fs::path& data)> prepare;       // puts files into the data folder first
+    std::function<void(const fs::path& data)> prepare;         // puts files into the data folder first
     std::function<std::string(const fs::path& data)> dataDir;  // what --data-dir says; null: the folder
     std::string args;
     int status;
-    std::vector<std::string> output;                           // texts the run must print
+    std::vector<std::string> output;  // texts the run must print
     std::function<void(const GameRun&, const fs::path& data)> check;
 };
 
@@ -58,62 +58,124 @@ std::vector<Row> Rows() {
     const std::string hugePrefs = R"({"pad": ")" + std::string(5u << 20, 'x') + "\"}";
     return {
         // Stored files.
-        {"prefs_fifo", [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "prefs.json").c_str(), 0600), 0); }, nullptr,
-         "--levels 1 --start-level 3", 0, {"not a regular file (a FIFO)"},
+        {"prefs_fifo",
+         [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "prefs.json").c_str(), 0600), 0); },
+         nullptr,
+         "--levels 1 --start-level 3",
+         0,
+         {"not a regular file (a FIFO)"},
          [](const GameRun& r, const fs::path& d) {
              EXPECT_EQ(r.Pref("settings_current level"), "4");
              EXPECT_TRUE(fs::is_fifo(SetAside(d)));
          }},
-        {"prefs_endless_device", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "prefs.json"); }, nullptr,
-         "--levels 1 --start-level 3", 0, {"not a regular file (a device)"},
+        {"prefs_endless_device",
+         [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "prefs.json"); },
+         nullptr,
+         "--levels 1 --start-level 3",
+         0,
+         {"not a regular file (a device)"},
          [](const GameRun& r, const fs::path&) { EXPECT_EQ(r.Pref("settings_current level"), "4"); }},
-        {"prefs_too_big", [hugePrefs](const fs::path& d) { std::ofstream(d / "prefs.json") << hugePrefs; }, nullptr,
-         "--levels 1 --start-level 3", 0, {"more than the limit of 4 MiB"},
+        {"prefs_too_big",
+         [hugePrefs](const fs::path& d) { std::ofstream(d / "prefs.json") << hugePrefs; },
+         nullptr,
+         "--levels 1 --start-level 3",
+         0,
+         {"more than the limit of 4 MiB"},
          [hugePrefs](const GameRun& r, const fs::path& d) {
              EXPECT_EQ(r.Pref("settings_current level"), "4");
              EXPECT_EQ(Slurp(SetAside(d)), hugePrefs);  // kept whole
          }},
         {"level_stored_as_a_number",
-         [](const fs::path& d) { std::ofstream(d / "prefs.json") << R"({"settings_current level": 7})"; }, nullptr,
-         "--levels 1", 0, {"level 7: completed"},
+         [](const fs::path& d) { std::ofstream(d / "prefs.json") << R"({"settings_current level": 7})"; },
+         nullptr,
+         "--levels 1",
+         0,
+         {"level 7: completed"},
          [](const GameRun& r, const fs::path&) { EXPECT_EQ(r.Pref("settings_current level"), "8"); }},
         {"working_configuration_fifo",
          [](const fs::path& d) {
              fs::create_directories(d / "VelomarkAds/Data");
              ASSERT_EQ(::mkfifo((d / "VelomarkAds/Data/android_config.json").c_str(), 0600), 0);
          },
-         nullptr, "--levels 1", 0, {"level 1: completed"}, nullptr},
+         nullptr,
+         "--levels 1",
+         0,
+         {"level 1: completed"},
+         nullptr},
         {"analytics_file_cut_inside_a_line",
          [](const fs::path& d) {
              fs::create_directories(d / "analytics");
-             std::ofstream(d / "analytics/events.jsonl") << R"({"ts":1,"event":"old"})" "\n" R"({"ts":2,"eve)";
+             std::ofstream(d / "analytics/events.jsonl") << R"({"ts":1,"event":"old"})"
+                                                            "\n"
+                                                            R"({"ts":2,"eve)";
          },
-         nullptr, "--levels 1", 0, {},
+         nullptr,
+         "--levels 1",
+         0,
+         {},
          [](const GameRun&, const fs::path& d) {
              const std::string text = Slurp(d / "analytics/events.jsonl");
              // The broken line stays broken on its own; the run's first event starts a line.
-             EXPECT_EQ(text.rfind(R"({"ts":1,"event":"old"})" "\n" R"({"ts":2,"eve)" "\n{", 0), 0u) << text.substr(0, 200);
+             EXPECT_EQ(text.rfind(R"({"ts":1,"event":"old"})"
+                                  "\n"
+                                  R"({"ts":2,"eve)"
+                                  "\n{",
+                                  0),
+                       0u)
+                 << text.substr(0, 200);
          }},
         // Command-line values.
-        {"data_dir_empty", nullptr, [](const fs::path&) { return std::string(); }, "--levels 1", 2,
-         {"--data-dir: must name a folder"}, nullptr},
-        {"data_dir_through_a_file", [](const fs::path& d) { std::ofstream(d / "blocker") << "x"; },
-         [](const fs::path& d) { return (d / "blocker" / "data").string(); }, "--levels 1", 2,
-         {"cannot create it", "nothing could be saved there"}, nullptr},
-        {"levels_zero", nullptr, nullptr, "--levels 0", 2, {"--levels: must be at least 1, got '0'"},
+        {"data_dir_empty",
+         nullptr,
+         [](const fs::path&) { return std::string(); },
+         "--levels 1",
+         2,
+         {"--data-dir: must name a folder"},
+         nullptr},
+        {"data_dir_through_a_file",
+         [](const fs::path& d) { std::ofstream(d / "blocker") << "x"; },
+         [](const fs::path& d) { return (d / "blocker" / "data").string(); },
+         "--levels 1",
+         2,
+         {"cannot create it", "nothing could be saved there"},
+         nullptr},
+        {"levels_zero",
+         nullptr,
+         nullptr,
+         "--levels 0",
+         2,
+         {"--levels: must be at least 1, got '0'"},
          [](const GameRun& r, const fs::path&) { EXPECT_EQ(r.OutputCount("179769"), 0) << r.output; }},
-        {"start_level_largest", nullptr, nullptr, "--levels 1 --start-level 2147483647", 0, {"level 2147483647: completed"},
+        {"start_level_largest",
+         nullptr,
+         nullptr,
+         "--levels 1 --start-level 2147483647",
+         0,
+         {"level 2147483647: completed"},
          [](const GameRun& r, const fs::path&) { EXPECT_EQ(r.Pref("settings_current level"), "5"); }},
-        {"start_level_beyond_the_stored_form", nullptr, nullptr, "--start-level 2147483648", 2,
-         {"--start-level: expected a whole number from 1 to 2147483647, got '2147483648'"}, nullptr},
+        {"start_level_beyond_the_stored_form",
+         nullptr,
+         nullptr,
+         "--start-level 2147483648",
+         2,
+         {"--start-level: expected a whole number from 1 to 2147483647, got '2147483648'"},
+         nullptr},
         // Data folders of unusual shape: cached promotion pictures are read back (the panel
         // stands in for the missing interstitials three times in nine levels).
-        {"data_dir_relative", nullptr,
+        {"data_dir_relative",
+         nullptr,
          [](const fs::path& d) { return fs::relative(d, SINKHOLE_SOURCE_DIR).string(); },
-         std::string("--levels 9 --start-level 1 --frames 60000") + kNoFill, 0, {},
+         std::string("--levels 9 --start-level 1 --frames 60000") + kNoFill,
+         0,
+         {},
          [](const GameRun& r, const fs::path&) { EXPECT_EQ(r.Count(kPromotionShown), 3) << r.output; }},
-        {"data_dir_with_percent%41", nullptr, nullptr, std::string("--levels 9 --start-level 1 --frames 60000") + kNoFill,
-         0, {}, [](const GameRun& r, const fs::path&) { EXPECT_EQ(r.Count(kPromotionShown), 3) << r.output; }},
+        {"data_dir_with_percent%41",
+         nullptr,
+         nullptr,
+         std::string("--levels 9 --start-level 1 --frames 60000") + kNoFill,
+         0,
+         {},
+         [](const GameRun& r, const fs::path&) { EXPECT_EQ(r.Count(kPromotionShown), 3) << r.output; }},
     };
 }
 

@@ -61,8 +61,14 @@ public:
         posix_spawn_file_actions_addclose(&actions, out[0]);
         posix_spawn_file_actions_addclose(&actions, out[1]);
         std::vector<std::string> args = {std::string(SINKHOLE_BINARY_DIR) + "/bin/sinkhole-devserver",
-                                         "--port", "0", "--root", root.string(), "--request-log", requestLog.string(),
-                                         "--country", country};
+                                         "--port",
+                                         "0",
+                                         "--root",
+                                         root.string(),
+                                         "--request-log",
+                                         requestLog.string(),
+                                         "--country",
+                                         country};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -109,11 +115,12 @@ TEST(NetworkRun, TheGameFollowsTheDevBackend) {
     // The backend's answer: the dev server's own configuration with another interstitial unit
     // and the request events switched on, so the adapter's new list shows in the analytics file.
     // (The server form cannot carry a list of apps: its "}" cuts the group.)
-    nlohmann::ordered_json answer =
-        nlohmann::ordered_json::parse(ReadText(fs::path(SINKHOLE_SOURCE_DIR) / "tools/devserver/root/config.json"));
+    nlohmann::ordered_json answer = nlohmann::ordered_json::parse(
+        ReadText(fs::path(SINKHOLE_SOURCE_DIR) / "tools/devserver/root/config.json"));
     answer["admob_position_mediation_full_ids"] = "{count=1}{pos1=sandbox/interstitial/7,full}";
-    answer["log_ctrl"] = "{ad_config=1}{ad_error=1}{ad_request=1}{ad_impression=1}{ad_click=1}{ad_statistics=1}"
-                         "{ad_total_chance=1}{test_mode=1}";
+    answer["log_ctrl"] =
+        "{ad_config=1}{ad_error=1}{ad_request=1}{ad_impression=1}{ad_click=1}{ad_statistics=1}"
+        "{ad_total_chance=1}{test_mode=1}";
     WriteText(root / "config.json", answer.dump(1));
     WriteText(root / "remote_config.json", R"({"welcome_text":"served to the network run"})");
 
@@ -135,9 +142,10 @@ TEST(NetworkRun, TheGameFollowsTheDevBackend) {
     const std::string& url = server.url();
     // 700 s of game time: worker checks at 0 s (within the hour), 300 s (past it) and 600 s
     // (within the hour of the new answer). The frame limit only guards against a stuck run.
-    const GameRun r = e2e::RunGameIn(
-        data, "--clock virtual --config-server " + url + " --country-service " + url + "/country --remote-config " + url +
-                  "/remote_config --push-messages --ads-profile assets/ads/nofill_profile.json --max-seconds 700 --frames 200000");
+    const GameRun r = e2e::RunGameIn(data, "--clock virtual --config-server " + url + " --country-service " + url +
+                                               "/country --remote-config " + url +
+                                               "/remote_config --push-messages --ads-profile "
+                                               "assets/ads/nofill_profile.json --max-seconds 700 --frames 200000");
     ASSERT_EQ(r.status, 0) << r.output;
     ASSERT_EQ(r.OutputCount("(game-time limit)"), 1) << r.output;
 

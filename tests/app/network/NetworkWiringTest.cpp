@@ -57,7 +57,8 @@ protected:
 };
 
 TEST_F(NetworkWiringTest, CommandLineOverridesTheSettingsFileValueByValue) {
-    const fs::path file = Write(dir / "services.json", R"({"config_server":"https://cfg.example","country_service":"http://ip.example/json",
+    const fs::path file = Write(dir / "services.json",
+                                R"({"config_server":"https://cfg.example","country_service":"http://ip.example/json",
         "remote_config":"https://cfg.example/rc","ca_file":"certs/ca.pem"})");
     struct Case {
         const char* name;

@@ -11,7 +11,7 @@ namespace {
 
 TEST(AudioMixer, MixesVoicesWithVolumeAndEndsThem) {
     AudioMixer mixer(48000, 2);
-    ASSERT_TRUE(mixer.LoadClip("a", std::vector<float>(4, 0.5f), 48000, 1));  // 4 mono frames
+    ASSERT_TRUE(mixer.LoadClip("a", std::vector<float>(4, 0.5f), 48000, 1));     // 4 mono frames
     ASSERT_TRUE(mixer.LoadClip("b", {0.25f, -0.25f, 0.25f, -0.25f}, 48000, 2));  // 2 stereo frames
     int va = mixer.Play("a", 1.0f);
     int vb = mixer.Play("b", 2.0f);  // clamped to 1

@@ -48,7 +48,9 @@ public:
     void LateUpdate() override { EngineTest::Record(tag_ + ".LateUpdate"); }
     void OnDisable() override { EngineTest::Record(tag_ + ".OnDisable"); }
     void OnDestroy() override { EngineTest::Record(tag_ + ".OnDestroy"); }
-    void OnApplicationPause(bool p) override { EngineTest::Record(tag_ + ".OnApplicationPause(" + (p ? "1" : "0") + ")"); }
+    void OnApplicationPause(bool p) override {
+        EngineTest::Record(tag_ + ".OnApplicationPause(" + (p ? "1" : "0") + ")");
+    }
     void OnApplicationQuit() override { EngineTest::Record(tag_ + ".OnApplicationQuit"); }
 
     std::string tag_;

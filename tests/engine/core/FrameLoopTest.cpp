@@ -69,16 +69,10 @@ TEST_F(EngineTest, OneFrameRunsInTheDocumentedOrder) {
     events().clear();
 
     Engine::Tick(0.02);  // exactly one fixed step
-    EXPECT_EQ(events(), (V{"early.BeginFrame", "late.BeginFrame",
-                           "b.FixedUpdate", "early.PhysicsStep", "late.PhysicsStep", "routine.FixedUpdate",
-                           "early.BeforeUpdate", "late.BeforeUpdate",
-                           "b.Update",
-                           "routine.NextFrame",
-                           "b.LateUpdate",
-                           "early.Render", "late.Render",
-                           "routine.EndOfFrame",
-                           "victim.OnDestroy",
-                           "early.EndFrame", "late.EndFrame"}));
+    EXPECT_EQ(events(), (V{"early.BeginFrame", "late.BeginFrame", "b.FixedUpdate", "early.PhysicsStep",
+                           "late.PhysicsStep", "routine.FixedUpdate", "early.BeforeUpdate", "late.BeforeUpdate",
+                           "b.Update", "routine.NextFrame", "b.LateUpdate", "early.Render", "late.Render",
+                           "routine.EndOfFrame", "victim.OnDestroy", "early.EndFrame", "late.EndFrame"}));
 }
 
 // Fixed steps per frame: frames of `dt` at `scale` for `frames` frames make `steps` steps.
@@ -114,11 +108,10 @@ TEST_P(FixedStepTest, StepsFollowTheScaledAccumulator) {
 INSTANTIATE_TEST_SUITE_P(Accumulator, FixedStepTest,
                          ::testing::Values(FixedCase{1.0 / 60.0, 1.0f, 60, 50},   // 1 s
                                            FixedCase{1.0 / 60.0, 2.0f, 60, 100},  // 2 s of game time
-                                           FixedCase{1.0 / 60.0, 0.5f, 60, 25},
-                                           FixedCase{1.0 / 60.0, 0.0f, 60, 0},
+                                           FixedCase{1.0 / 60.0, 0.5f, 60, 25}, FixedCase{1.0 / 60.0, 0.0f, 60, 0},
                                            FixedCase{0.02, 1.0f, 10, 10},
-                                           FixedCase{0.1, 1.0f, 3, 15},      // five steps per frame
-                                           FixedCase{2.0, 1.0f, 1, 16}));    // stall clamped to 1/3 s
+                                           FixedCase{0.1, 1.0f, 3, 15},    // five steps per frame
+                                           FixedCase{2.0, 1.0f, 1, 16}));  // stall clamped to 1/3 s
 
 TEST_F(EngineTest, TimeValuesFollowScaleAndClamp) {
     Time::SetTimeScale(0.5f);

@@ -7,9 +7,8 @@ using V = std::vector<std::string>;
 
 namespace {
 void RegisterTwoScenes() {
-    SceneManager::RegisterScene(0, "Start", [](Scene&) {
-        GameObject::Create("startObject")->AddComponent<Recorder>("start");
-    });
+    SceneManager::RegisterScene(0, "Start",
+                                [](Scene&) { GameObject::Create("startObject")->AddComponent<Recorder>("start"); });
     SceneManager::RegisterScene(1, "Game", [](Scene& scene) {
         EngineTest::Record("build " + scene.name());
         GameObject* go = GameObject::Create("gameObject");

@@ -58,7 +58,8 @@ TEST_F(KitTest, PausedGameTimeHoldsTweens) {
     Kit::EnsureDriver();
     float value = 0;
     bool done = false;
-    Kit::Tweens().To(0.0f, 1.0f, 0.4f, Ease::Linear, [&](float v) { value = v; }, [&] { done = true; });
+    Kit::Tweens().To(
+        0.0f, 1.0f, 0.4f, Ease::Linear, [&](float v) { value = v; }, [&] { done = true; });
     Time::SetTimeScale(0.0f);
     Frames(20);
     EXPECT_FALSE(done);
@@ -74,8 +75,9 @@ TEST_F(KitTest, TweenOfADestroyedOwnerIsDroppedSilently) {
     GameObject* gates = GameObject::Create("Gates");
     int updates = 0, completed = 0;
     Transform* t = gates->transform();
-    Kit::Tweens().To(Vector3::one(), {1, 0, 1}, 1.0f, Ease::OutCubic,
-                     [&, t](Vector3 s) { ++updates, t->SetLocalScale(s); }, [&] { ++completed; }, gates);
+    Kit::Tweens().To(
+        Vector3::one(), {1, 0, 1}, 1.0f, Ease::OutCubic, [&, t](Vector3 s) { ++updates, t->SetLocalScale(s); },
+        [&] { ++completed; }, gates);
     Frames(3);
     int before = updates;
     Object::Destroy(gates);
@@ -87,10 +89,13 @@ TEST_F(KitTest, TweenOfADestroyedOwnerIsDroppedSilently) {
 
 TEST_F(KitTest, PoolsReuseObjectsAndKeepThemInactiveWhilePooled) {
     int built = 0;
-    ObjectPool& pool = Kit::Pools().Register("CubeItem", [&] {
-        ++built;
-        return GameObject::Create("made");
-    }, 2);
+    ObjectPool& pool = Kit::Pools().Register(
+        "CubeItem",
+        [&] {
+            ++built;
+            return GameObject::Create("made");
+        },
+        2);
     EXPECT_EQ(&pool, Kit::Pools().Find("CubeItem"));
     EXPECT_EQ(Kit::Pools().Find("SphereItem"), nullptr);
     EXPECT_EQ(built, 2);
@@ -152,7 +157,8 @@ TEST_F(KitTest, SettingsPersistUnderPrefixedKeysAsText) {
 TEST_F(KitTest, ANumberStoredWhereTheTextBelongsIsReadAsThatNumber) {
     // A hand-edited or older file: "settings_current level": 7 instead of "7".
     std::filesystem::create_directories(folder_);
-    std::ofstream(folder_ / "prefs.json") << R"({"settings_current level": 7, "settings_volume": 1, "settings_vibration": 0})";
+    std::ofstream(folder_ / "prefs.json")
+        << R"({"settings_current level": 7, "settings_volume": 1, "settings_vibration": 0})";
     Prefs::Open(folder_);
     EXPECT_EQ(KitSettings::CurrentLevel().Get(), 7);
     EXPECT_EQ(Setting<float>("volume", 0.5f).Get(), 1.0f);
@@ -163,7 +169,8 @@ TEST_F(KitTest, ANumberStoredWhereTheTextBelongsIsReadAsThatNumber) {
 }
 
 TEST_F(KitTest, UnreadableStoredTextReadsAsTheDefault) {
-    const std::pair<const char*, const char*> stored[] = {{"settings_n", "12abc"}, {"settings_f", "nan"}, {"settings_b", "1"}};
+    const std::pair<const char*, const char*> stored[] = {
+        {"settings_n", "12abc"}, {"settings_f", "nan"}, {"settings_b", "1"}};
     for (auto [key, text] : stored) Prefs::SetString(key, text);
     EXPECT_EQ(Setting<int>("n", 7).Get(), 7);
     EXPECT_EQ(Setting<float>("f", 2.5f).Get(), 2.5f);

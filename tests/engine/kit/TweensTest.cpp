@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr Ease AllEases[] = {Ease::Linear,    Ease::InQuad,     Ease::OutQuad,    Ease::InOutQuad,    Ease::InCubic,
-                             Ease::OutCubic,  Ease::InOutCubic, Ease::InSine,     Ease::OutSine,      Ease::InOutSine,
-                             Ease::InBack,    Ease::OutBack,    Ease::InOutBack,  Ease::InElastic,    Ease::OutElastic,
-                             Ease::InOutElastic, Ease::InBounce, Ease::OutBounce, Ease::InOutBounce};
+constexpr Ease AllEases[] = {Ease::Linear,       Ease::InQuad,     Ease::OutQuad,   Ease::InOutQuad,  Ease::InCubic,
+                             Ease::OutCubic,     Ease::InOutCubic, Ease::InSine,    Ease::OutSine,    Ease::InOutSine,
+                             Ease::InBack,       Ease::OutBack,    Ease::InOutBack, Ease::InElastic,  Ease::OutElastic,
+                             Ease::InOutElastic, Ease::InBounce,   Ease::OutBounce, Ease::InOutBounce};
 
 TEST(Easing, EveryCurveStartsAtZeroEndsAtOneAndClamps) {
     for (Ease e : AllEases) {
@@ -31,12 +31,21 @@ TEST(Easing, KnownMidpoints) {
         float value;
     };
     const Row rows[] = {
-        {Ease::Linear, 0.25f, 0.25f},      {Ease::InQuad, 0.5f, 0.25f},       {Ease::OutQuad, 0.5f, 0.75f},
-        {Ease::InOutQuad, 0.5f, 0.5f},     {Ease::InCubic, 0.5f, 0.125f},     {Ease::OutCubic, 0.5f, 0.875f},
-        {Ease::InOutCubic, 0.25f, 0.0625f}, {Ease::InSine, 0.5f, 1 - std::cos(0.785398f)},
-        {Ease::OutSine, 0.5f, std::sin(0.785398f)}, {Ease::InOutSine, 0.5f, 0.5f},
-        {Ease::OutBounce, 0.5f, 0.765625f}, {Ease::InBounce, 0.5f, 0.234375f}, {Ease::InOutBounce, 0.5f, 0.5f},
-        {Ease::InOutBack, 0.5f, 0.5f},      {Ease::InOutElastic, 0.5f, 0.5f},
+        {Ease::Linear, 0.25f, 0.25f},
+        {Ease::InQuad, 0.5f, 0.25f},
+        {Ease::OutQuad, 0.5f, 0.75f},
+        {Ease::InOutQuad, 0.5f, 0.5f},
+        {Ease::InCubic, 0.5f, 0.125f},
+        {Ease::OutCubic, 0.5f, 0.875f},
+        {Ease::InOutCubic, 0.25f, 0.0625f},
+        {Ease::InSine, 0.5f, 1 - std::cos(0.785398f)},
+        {Ease::OutSine, 0.5f, std::sin(0.785398f)},
+        {Ease::InOutSine, 0.5f, 0.5f},
+        {Ease::OutBounce, 0.5f, 0.765625f},
+        {Ease::InBounce, 0.5f, 0.234375f},
+        {Ease::InOutBounce, 0.5f, 0.5f},
+        {Ease::InOutBack, 0.5f, 0.5f},
+        {Ease::InOutElastic, 0.5f, 0.5f},
     };
     for (const Row& r : rows) EXPECT_NEAR(Evaluate(r.ease, r.t), r.value, 1e-4f) << static_cast<int>(r.ease);
     EXPECT_LT(Evaluate(Ease::InBack, 0.3f), 0.0f) << "back undershoots";
@@ -48,7 +57,8 @@ TEST(Tweens, ValuesFollowTheCurveAndCompleteExactlyOnce) {
     Tweens tweens;
     std::vector<float> values;
     int completed = 0;
-    tweens.To(10.0f, 20.0f, 1.0f, Ease::InQuad, [&](float v) { values.push_back(v); }, [&] { ++completed; });
+    tweens.To(
+        10.0f, 20.0f, 1.0f, Ease::InQuad, [&](float v) { values.push_back(v); }, [&] { ++completed; });
     tweens.Advance(0.5f);
     ASSERT_EQ(values.size(), 1u);
     EXPECT_FLOAT_EQ(values[0], 12.5f);
@@ -66,10 +76,12 @@ TEST(Tweens, VectorTweenLikeTheGates) {
     Tweens tweens;
     Vector3 scale = Vector3::one();
     bool flattened = false;
-    tweens.To(Vector3::one(), {1, 0, 1}, 0.4f, Ease::OutCubic, [&](Vector3 v) { scale = v; }, [&] {
-        scale = Vector3::zero();
-        flattened = true;
-    });
+    tweens.To(
+        Vector3::one(), {1, 0, 1}, 0.4f, Ease::OutCubic, [&](Vector3 v) { scale = v; },
+        [&] {
+            scale = Vector3::zero();
+            flattened = true;
+        });
     tweens.Advance(0.2f);
     EXPECT_NEAR(scale.y, 1.0f - 0.875f, 1e-5f);
     EXPECT_FLOAT_EQ(scale.x, 1.0f);
@@ -81,7 +93,8 @@ TEST(Tweens, VectorTweenLikeTheGates) {
 TEST(Tweens, CancelStopsCallbacksAndZeroDurationFinishesOnTheNextAdvance) {
     Tweens tweens;
     int updates = 0, completed = 0;
-    KitHandle h = tweens.To(0.0f, 1.0f, 1.0f, Ease::Linear, [&](float) { ++updates; }, [&] { ++completed; });
+    KitHandle h = tweens.To(
+        0.0f, 1.0f, 1.0f, Ease::Linear, [&](float) { ++updates; }, [&] { ++completed; });
     tweens.Advance(0.1f);
     EXPECT_TRUE(tweens.Cancel(h));
     EXPECT_FALSE(tweens.Cancel(h));
@@ -91,7 +104,8 @@ TEST(Tweens, CancelStopsCallbacksAndZeroDurationFinishesOnTheNextAdvance) {
     EXPECT_EQ(completed, 0);
 
     float last = -1;
-    tweens.To(3.0f, 4.0f, 0.0f, Ease::OutBounce, [&](float v) { last = v; }, [&] { ++completed; });
+    tweens.To(
+        3.0f, 4.0f, 0.0f, Ease::OutBounce, [&](float v) { last = v; }, [&] { ++completed; });
     tweens.Advance(0.0f);
     EXPECT_FLOAT_EQ(last, 4.0f);
     EXPECT_EQ(completed, 1);

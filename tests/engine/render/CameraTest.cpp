@@ -30,8 +30,11 @@ TEST_F(CameraTest, WorldToScreenAndBackRoundTrip) {
         int w, h;
         Vector3 world;
     };
-    const Case cases[] = {{540, 960, {2.75f, 0, 4}}, {540, 960, {0, 0, 0}}, {540, 960, {5.5f, 0.5f, 9.5f}},
-                          {1920, 1080, {1, 2, 3}}, {1080, 2400, {4.9f, -1.0f, 7.0f}}};
+    const Case cases[] = {{540, 960, {2.75f, 0, 4}},
+                          {540, 960, {0, 0, 0}},
+                          {540, 960, {5.5f, 0.5f, 9.5f}},
+                          {1920, 1080, {1, 2, 3}},
+                          {1080, 2400, {4.9f, -1.0f, 7.0f}}};
     for (const Case& c : cases) {
         Screen::SetSize(c.w, c.h);
         Camera* cam = MakeCamera();

@@ -57,7 +57,9 @@ protected:
     }
     static std::array<int, 4> Pixel(const Image& img, int x, int yFromTop) {
         const auto& p = img.pixels();
-        std::size_t i = (static_cast<std::size_t>(yFromTop) * static_cast<std::size_t>(img.width()) + static_cast<std::size_t>(x)) * 4;
+        std::size_t i = (static_cast<std::size_t>(yFromTop) * static_cast<std::size_t>(img.width()) +
+                         static_cast<std::size_t>(x)) *
+                        4;
         return {p[i], p[i + 1], p[i + 2], p[i + 3]};
     }
 
@@ -96,7 +98,7 @@ TEST_F(GlRendererTest, EmissionAndLightingChangeTheColour) {
         return Pixel(renderer_->ReadPixels(), 32, 32);
     };
     auto lit = frame();
-    EXPECT_NEAR(lit[0], 128, 3);  // half grey fully lit
+    EXPECT_NEAR(lit[0], 128, 3);   // half grey fully lit
     light.direction = {0, 0, -1};  // from behind: no diffuse, no ambient
     EXPECT_NEAR(frame()[0], 0, 2);
     mat->SetColor("_EmissionColor", Color(0, 1, 0, 1));
@@ -132,7 +134,9 @@ TEST_F(GlRendererTest, InstancedItemsAreOneDrawCall) {
     auto mesh = Square(0.2f);
     renderer_->BeginFrame(View(), RenderLight{});
     for (int i = 0; i < 3; ++i)
-        renderer_->Draw({mesh, mat, Matrix4x4::TRS({-1.5f + 1.5f * static_cast<float>(i), 0, 0}, Quaternion::identity(), Vector3::one())});
+        renderer_->Draw(
+            {mesh, mat,
+             Matrix4x4::TRS({-1.5f + 1.5f * static_cast<float>(i), 0, 0}, Quaternion::identity(), Vector3::one())});
     renderer_->EndFrame();
     EXPECT_EQ(renderer_->stats().drawCalls, 1);
     Image img = renderer_->ReadPixels();
@@ -145,14 +149,14 @@ TEST_F(GlRendererTest, InstancedItemsAreOneDrawCall) {
 TEST_F(GlRendererTest, TwoDQuadsClipAndCaptureToPng) {
     RenderView v = View();
     renderer_->BeginFrame(v, RenderLight{});
-    renderer_->PushClip({0, 0, 32, 64});  // left half only
+    renderer_->PushClip({0, 0, 32, 64});                     // left half only
     renderer_->DrawRect({0, 0, 64, 16}, Color(1, 1, 0, 1));  // bottom strip
     renderer_->PopClip();
     renderer_->EndFrame();
     Image img = renderer_->ReadPixels();
     EXPECT_EQ(Pixel(img, 8, 60), (std::array<int, 4>{255, 255, 0, 255}));  // bottom left (row 60 from top)
-    EXPECT_EQ(Pixel(img, 48, 60), (std::array<int, 4>{0, 0, 255, 255}));  // clipped away
-    EXPECT_EQ(Pixel(img, 8, 8), (std::array<int, 4>{0, 0, 255, 255}));    // above the strip
+    EXPECT_EQ(Pixel(img, 48, 60), (std::array<int, 4>{0, 0, 255, 255}));   // clipped away
+    EXPECT_EQ(Pixel(img, 8, 8), (std::array<int, 4>{0, 0, 255, 255}));     // above the strip
 
     auto path = std::filesystem::temp_directory_path() / "sinkhole_gl_capture.png";
     std::string error;
@@ -191,10 +195,16 @@ struct ShadowScene {
     }
     static std::shared_ptr<Mesh> Cube() {
         auto m = std::make_shared<Mesh>();
-        m->SetVertices({{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f},
-                        {-0.5f, 1, -0.5f}, {0.5f, 1, -0.5f}, {0.5f, 1, 0.5f}, {-0.5f, 1, 0.5f}});
-        m->SetTriangles({4, 7, 6, 4, 6, 5, 0, 1, 2, 0, 2, 3, 0, 4, 5, 0, 5, 1, 1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3,
-                         3, 7, 4, 3, 4, 0});
+        m->SetVertices({{-0.5f, 0, -0.5f},
+                        {0.5f, 0, -0.5f},
+                        {0.5f, 0, 0.5f},
+                        {-0.5f, 0, 0.5f},
+                        {-0.5f, 1, -0.5f},
+                        {0.5f, 1, -0.5f},
+                        {0.5f, 1, 0.5f},
+                        {-0.5f, 1, 0.5f}});
+        m->SetTriangles({4, 7, 6, 4, 6, 5, 0, 1, 2, 0, 2, 3, 0, 4, 5, 0, 5, 1,
+                         1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3, 3, 7, 4, 3, 4, 0});
         return m;
     }
     static RenderView View() {
@@ -259,7 +269,7 @@ TEST_F(GlRendererTest, SlantedEdgeHasIntermediateColours) {
             int r = Pixel(img, x, y)[0];
             intermediate += r > 20 && r < 235;
         }
-    EXPECT_GE(intermediate, 20);  // about one per row along the edge
+    EXPECT_GE(intermediate, 20);            // about one per row along the edge
     EXPECT_EQ(Pixel(img, 10, 40)[0], 255);  // inside
     EXPECT_EQ(Pixel(img, 60, 10)[0], 0);    // outside
 }

@@ -22,13 +22,14 @@ Matrix4x4 At(float x, float z) { return Matrix4x4::TRS({x, 0, z}, Quaternion::id
 TEST(NullRenderer, ItemsSharingMeshAndMaterialAreOneBatch) {
     NullRenderer r;
     std::shared_ptr<Mesh> shapes[4] = {Triangle(), Triangle(), Triangle(), Triangle()};
-    auto item = std::make_shared<Material>(), obstacle = std::make_shared<Material>(), ground = std::make_shared<Material>(),
-         sea = std::make_shared<Material>();
+    auto item = std::make_shared<Material>(), obstacle = std::make_shared<Material>(),
+         ground = std::make_shared<Material>(), sea = std::make_shared<Material>();
     RenderView view;
     view.vignette = 0.2f;
     r.BeginFrame(view, RenderLight{});
     for (int i = 0; i < 200; ++i)
-        r.Draw({shapes[i % 4], i % 10 == 0 ? obstacle : item, At(static_cast<float>(i % 10), static_cast<float>(i / 10))});
+        r.Draw(
+            {shapes[i % 4], i % 10 == 0 ? obstacle : item, At(static_cast<float>(i % 10), static_cast<float>(i / 10))});
     r.Draw({Triangle(), ground, Matrix4x4::identity()});
     r.Draw({Triangle(), ground, Matrix4x4::identity()});
     r.Draw({Triangle(), ground, Matrix4x4::identity()});
@@ -85,17 +86,17 @@ TEST(NullRenderer, QuadsMergeByTextureAndClip) {
     r.DrawRect({10, 0, 10, 10}, Color::green());  // merges with the first
     Quad2D textured;
     textured.texture = tex;
-    r.DrawQuad(textured);                          // new run: texture
+    r.DrawQuad(textured);  // new run: texture
     r.PushClip({0, 0, 100, 100});
-    r.DrawRect({0, 0, 5, 5}, Color::blue());       // new run: clip
-    r.PushClip({50, 50, 100, 100});                // intersects to (50, 50, 50, 50)
+    r.DrawRect({0, 0, 5, 5}, Color::blue());  // new run: clip
+    r.PushClip({50, 50, 100, 100});           // intersects to (50, 50, 50, 50)
     r.DrawRect({0, 0, 5, 5}, Color::blue());
-    r.PushClip({500, 500, 10, 10});                // empty: everything inside is dropped
+    r.PushClip({500, 500, 10, 10});  // empty: everything inside is dropped
     r.DrawRect({0, 0, 5, 5}, Color::blue());
     r.PopClip();
     r.PopClip();
     r.PopClip();
-    r.DrawRect({0, 0, 5, 5}, Color::blue());       // unclipped again
+    r.DrawRect({0, 0, 5, 5}, Color::blue());  // unclipped again
     r.EndFrame();
     const auto& f = r.lastFrame();
     ASSERT_EQ(f.batches2D.size(), 5u);

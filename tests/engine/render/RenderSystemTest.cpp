@@ -84,7 +84,12 @@ TEST_F(RenderSystemTest, LightAndOverlays) {
     Light* light = sun->AddComponent<Light>();
     light->intensity = 0.5f;
     std::vector<int> order;
-    system->AddOverlay([&](Renderer& r) { order.push_back(2); r.DrawRect({0, 0, 1, 1}, Color::white()); }, 10);
+    system->AddOverlay(
+        [&](Renderer& r) {
+            order.push_back(2);
+            r.DrawRect({0, 0, 1, 1}, Color::white());
+        },
+        10);
     int first = system->AddOverlay([&](Renderer&) { order.push_back(1); }, -5);
     Engine::Tick(1.0 / 60);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
@@ -142,14 +147,15 @@ TEST_F(RenderSystemTest, ParticleBurstFliesFromTheRingAndSwitchesItselfOff) {
     ASSERT_EQ(mesh.vertices.size(), 40u);  // a tetrahedron per shard
     ASSERT_EQ(mesh.colors.size(), 40u);
     for (std::size_t i = 0; i < mesh.vertices.size(); i += 4) {
-        Vector3 centre = (mesh.vertices[i] + mesh.vertices[i + 1] + mesh.vertices[i + 2] + mesh.vertices[i + 3]) * 0.25f;
+        Vector3 centre = (mesh.vertices[i] + mesh.vertices[i + 1] + mesh.vertices[i + 2] + mesh.vertices[i + 3]) *
+                         0.25f;
         EXPECT_NEAR((Vector3{centre.x, 0, centre.z} - Vector3{3, 0, 4}).magnitude(), 0.5f, 1e-3) << i;
         // The item's colour, lifted toward white at most halfway.
         EXPECT_GE(mesh.colors[i].g, teal.g - 1e-4f);
         EXPECT_LE(mesh.colors[i].r, 0.1f + 0.9f * 0.5f + 1e-4f);
     }
     Engine::Tick(1.0 / 60);
-    EXPECT_EQ(renderer.lastFrame().items.size(), 1u);  // drawn, once
+    EXPECT_EQ(renderer.lastFrame().items.size(), 1u);     // drawn, once
     for (int i = 0; i < 60; ++i) Engine::Tick(1.0 / 60);  // a second: past the lifetime
     EXPECT_EQ(burst->aliveCount(), 0);
     EXPECT_FALSE(burst->enabled());

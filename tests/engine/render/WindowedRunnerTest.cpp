@@ -26,10 +26,12 @@ TEST(WindowedRunner, ParsesWindowSizes) {
         bool ok;
         int w, h;
     };
-    const Case cases[] = {{"540x960", true, 540, 960}, {"1920X1080", true, 1920, 1080}, {"64x64", true, 64, 64},
-                          {"63x100", false, 0, 0},     {"540", false, 0, 0},           {"x960", false, 0, 0},
-                          {"540x", false, 0, 0},       {"5a0x960", false, 0, 0},       {"540x960 ", false, 0, 0},
-                          {"9000x100", false, 0, 0},   {"-540x960", false, 0, 0}};
+    const Case cases[] = {{"540x960", true, 540, 960}, {"1920X1080", true, 1920, 1080},
+                          {"64x64", true, 64, 64},     {"63x100", false, 0, 0},
+                          {"540", false, 0, 0},        {"x960", false, 0, 0},
+                          {"540x", false, 0, 0},       {"5a0x960", false, 0, 0},
+                          {"540x960 ", false, 0, 0},   {"9000x100", false, 0, 0},
+                          {"-540x960", false, 0, 0}};
     for (const Case& c : cases) {
         int w = 0, h = 0;
         EXPECT_EQ(WindowedRunner::ParseSize(c.text, w, h), c.ok) << c.text;

@@ -170,8 +170,7 @@ TEST(ApplicationFacts, DefaultsAndSettings) {
 }
 
 TEST(ApplicationFacts, PersistentFolderFollowsXdgAndTheSetter) {
-    const auto base = std::filesystem::temp_directory_path() /
-                      ("sinkhole-app-" + std::to_string(::getpid()));
+    const auto base = std::filesystem::temp_directory_path() / ("sinkhole-app-" + std::to_string(::getpid()));
     {
         ScopedEnv xdg("XDG_DATA_HOME", base.c_str());
         Application::SetPersistentDataPath("");

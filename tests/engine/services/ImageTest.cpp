@@ -55,7 +55,10 @@ TEST(Image, BadDataGivesAFailedImageWithAMessage) {
     Put32(giant, 0);  // CRC, not checked by the reader
 
     const std::vector<std::vector<std::uint8_t>> cases = {
-        {}, {'h', 'e', 'l', 'l', 'o'}, truncated, giant,
+        {},
+        {'h', 'e', 'l', 'l', 'o'},
+        truncated,
+        giant,
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);

@@ -10,8 +10,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <thread>
@@ -42,9 +42,8 @@ std::vector<std::string> FileNames(const fs::path& folder) {
 class PrefsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("sinkhole-prefs-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::temp_directory_path() / ("sinkhole-prefs-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -150,8 +149,7 @@ TEST_F(PrefsTest, KilledDuringSaveLeavesOldOrNewFile) {
         const auto json = nlohmann::json::parse(ReadFile(folder / "prefs.json"), nullptr, false);
         ASSERT_TRUE(json.is_object()) << "round " << round;
         const int n = json.at("n").get<int>();
-        EXPECT_EQ(json.at("pad").get<std::string>(),
-                  std::string(20000 + n % 7, static_cast<char>('a' + n % 26)));
+        EXPECT_EQ(json.at("pad").get<std::string>(), std::string(20000 + n % 7, static_cast<char>('a' + n % 26)));
     }
     // The next open clears whatever temporary file the last kill left.
     PrefsStore store(folder);

@@ -36,9 +36,7 @@ protected:
         Engine::ResetForTests();
         fs::remove_all(root);
     }
-    void Write(const std::string& relative, const std::string& text) {
-        std::ofstream(root / relative) << text;
-    }
+    void Write(const std::string& relative, const std::string& text) { std::ofstream(root / relative) << text; }
 
     fs::path root;
 };
@@ -56,9 +54,18 @@ TEST_F(ResourcesTest, TextAssetsByPathWithoutExtension) {
 
 TEST_F(ResourcesTest, PathsThatCouldLeaveTheFolderAreRefused) {
     const std::string cases[] = {
-        "../secret", "sub/../../secret", "../../outside", "/etc/passwd",
-        (root / "assets/resources/sub/notes").string(), "", "sub//notes", "sub\\notes",
-        "./remote_config", "sub/./notes", "sub/..", std::string("remote\0config", 13),
+        "../secret",
+        "sub/../../secret",
+        "../../outside",
+        "/etc/passwd",
+        (root / "assets/resources/sub/notes").string(),
+        "",
+        "sub//notes",
+        "sub\\notes",
+        "./remote_config",
+        "sub/./notes",
+        "sub/..",
+        std::string("remote\0config", 13),
         "remote_config\n",
     };
     for (const std::string& path : cases) {

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/support/LoopbackServer.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace fs = std::filesystem;
 using Result = WebRequest::Result;
@@ -70,8 +70,8 @@ void Drive(WebRequest& request) {
 }
 
 // The default time-out only guards against a hang: a loaded sanitizer build may take seconds.
-std::unique_ptr<WebRequest> Fetch(const std::string& url, std::chrono::milliseconds timeout =
-                                                               std::chrono::milliseconds(60000)) {
+std::unique_ptr<WebRequest> Fetch(const std::string& url,
+                                  std::chrono::milliseconds timeout = std::chrono::milliseconds(60000)) {
     auto request = WebRequest::Get(url);
     request->SetTimeout(timeout);
     request->SetMaxBodyBytes(kSmallLimit);
@@ -103,10 +103,8 @@ TEST_F(WebRequestHttp, OutcomesOfAnswers) {
         {"/short", Result::ConnectionError, 200, "", ""},
         {"/loop", Result::ConnectionError, 302, "", "Redirect limit exceeded"},
         {"/to-file", Result::ConnectionError, 302, "", ""},
-        {"/huge-declared", Result::ConnectionError, 200, "",
-         "Response body exceeds the size limit of 65536 bytes"},
-        {"/huge-streamed", Result::ConnectionError, 200, "",
-         "Response body exceeds the size limit of 65536 bytes"},
+        {"/huge-declared", Result::ConnectionError, 200, "", "Response body exceeds the size limit of 65536 bytes"},
+        {"/huge-streamed", Result::ConnectionError, 200, "", "Response body exceeds the size limit of 65536 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -114,7 +114,8 @@ TEST_F(WidgetDrawTest, TextKeepsOneBoxPerCodePointForHitTesting) {
     EXPECT_EQ(boxes[5].byteOffset, 5u);
     EXPECT_EQ(boxes[5].byteLength, 3u);
     EXPECT_EQ(boxes[9].line, 1);
-    for (std::size_t i = 1; i < 9; ++i) EXPECT_NEAR(boxes[i].rect.x, boxes[i - 1].rect.x + boxes[i - 1].rect.width, 0.01f);
+    for (std::size_t i = 1; i < 9; ++i)
+        EXPECT_NEAR(boxes[i].rect.x, boxes[i - 1].rect.x + boxes[i - 1].rect.width, 0.01f);
     // Centred: the first line's middle is the widget's middle.
     float mid = (boxes[0].rect.x + boxes[8].rect.x + boxes[8].rect.width) * 0.5f;
     EXPECT_NEAR(mid, 540, 1.0f);

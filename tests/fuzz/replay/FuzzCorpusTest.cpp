@@ -36,8 +36,8 @@ const Target kTargets[] = {
 class FuzzCorpus : public testing::TestWithParam<Target> {};
 
 TEST_P(FuzzCorpus, EveryFileIsHandled) {
-    const std::filesystem::path dir =
-        std::filesystem::path(SINKHOLE_SOURCE_DIR) / "tests/fuzz/corpus" / GetParam().corpus;
+    const std::filesystem::path dir = std::filesystem::path(SINKHOLE_SOURCE_DIR) / "tests/fuzz/corpus" /
+                                      GetParam().corpus;
     // The corpus is bad input on purpose: the readers may log it as an error.
     ExpectErrorLog anyErrors;
     int files = 0;

@@ -22,11 +22,12 @@ protected:
 
 TEST_F(CameraTest, AspectTableLookup) {
     auto* setuper = GameObject::Create("Aspect")->AddComponent<CameraAspectSetuper>();
-    setuper->aspectRatiosSettings = {{"9:18", 0.5f, {0, 11, -1}}, {"3:4", 0.75f, {0, 9, 0}}, {"9:16", 0.5625f, {0, 10, -0.5f}}};
+    setuper->aspectRatiosSettings = {
+        {"9:18", 0.5f, {0, 11, -1}}, {"3:4", 0.75f, {0, 9, 0}}, {"9:16", 0.5625f, {0, 10, -0.5f}}};
     Row exact = setuper->GetSettings(0.5625f);
     EXPECT_EQ(exact.ratioLabel, "9:16");
     EXPECT_EQ(setuper->aspectRatiosSettings[0].ratioLabel, "3:4");  // kept sorted, widest first
-    Row between = setuper->GetSettings(0.53125f);  // half way between 9:18 and 9:16
+    Row between = setuper->GetSettings(0.53125f);                   // half way between 9:18 and 9:16
     EXPECT_EQ(between.ratioLabel, "interpolated");
     EXPECT_FLOAT_EQ(between.aspectRatio, 0.0f);
     EXPECT_NEAR(between.cameraOffset.y, 10.5f, 1e-4f);

@@ -30,8 +30,8 @@ TEST(GameControllerNumbering, NextLevelWrapsFrom48To5) {
         int level, next;
     };
     // The largest stored number wraps too, instead of overflowing into negative levels.
-    for (Case c : {Case{1, 2}, Case{4, 5}, Case{47, 48}, Case{48, 5}, Case{60, 5},
-                   Case{std::numeric_limits<int>::max(), 5}}) {
+    for (Case c :
+         {Case{1, 2}, Case{4, 5}, Case{47, 48}, Case{48, 5}, Case{60, 5}, Case{std::numeric_limits<int>::max(), 5}}) {
         EXPECT_EQ(GameController::NextLevelNumber(c.level), c.next) << c.level;
     }
 }

@@ -18,8 +18,8 @@ Level::ItemSave Cube(ItemType type, float z, float x = 2.0f) {
 TEST_F(LevelControllerTest, StageTotalsCountNormalItemsByZAndListOnlyStageOneObstacles) {
     content_->levels.Levels()[0] = Level(
         "boundaries", {Cube(ItemType::Normal, 1.0f), Cube(ItemType::Normal, 9.4f), Cube(ItemType::Normal, 9.5f),
-                       Cube(ItemType::Normal, 15.5f, 2.75f), Cube(ItemType::Normal, 15.6f), Cube(ItemType::Obstacle, 3.0f),
-                       Cube(ItemType::Obstacle, 20.0f)});
+                       Cube(ItemType::Normal, 15.5f, 2.75f), Cube(ItemType::Normal, 15.6f),
+                       Cube(ItemType::Obstacle, 3.0f), Cube(ItemType::Obstacle, 20.0f)});
     LoadGame(1);
     EXPECT_EQ(GameController::FirstStageItemsAmount(), 2);
     EXPECT_EQ(GameController::SecondStageItemsAmount(), 1);

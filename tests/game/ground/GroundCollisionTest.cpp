@@ -41,7 +41,7 @@ TEST(GroundCollisionTest, RefitAnswersRaysLikeARebuild) {
         Vector3 hole;
         bool stop;
     };
-    const Step path[] = {{{1.0f, 0, 3.0f}, false}, {{4.5f, 0, 8.9f}, false}, {{5.0f, 0, 9.4f}, false},
+    const Step path[] = {{{1.0f, 0, 3.0f}, false}, {{4.5f, 0, 8.9f}, false},   {{5.0f, 0, 9.4f}, false},
                          {{2.75f, 0, 9.0f}, true}, {{2.75f, 0, 12.0f}, false}, {{0.5f, 0, 0.5f}, false}};
     for (const Step& s : path) {
         g.Write(s.hole, s.stop);

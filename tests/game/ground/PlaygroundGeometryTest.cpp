@@ -47,7 +47,8 @@ TEST(PlaygroundGeometryTest, FanCornersByTriangleIndex) {
     Playground g;
     // 7 fans per quadrant: around 5, then 9, 10 and 6.
     const std::pair<int, int> cases[] = {{0, 5}, {6, 5}, {7, 9}, {13, 9}, {14, 10}, {20, 10}, {21, 6}, {27, 6}};
-    for (auto [k, corner] : cases) EXPECT_EQ(PlaygroundGeometry::GroundPointForAroundHoleTriangle(k, g.ring), corner) << k;
+    for (auto [k, corner] : cases)
+        EXPECT_EQ(PlaygroundGeometry::GroundPointForAroundHoleTriangle(k, g.ring), corner) << k;
     g.Write({2.75f, 0, 5});
     const int fanStart = 48 + static_cast<int>(g.wall.triangles.size());
     for (int k = 0; k < 28; ++k)
@@ -103,8 +104,7 @@ TEST(PlaygroundGeometryTest, WallsArePlacedCollapsedOrLeftAlone) {
     Playground g;
     const Vector3 hole{2.0f, 0, 4.0f};
     g.Write(hole);
-    for (size_t i = 0; i < g.wall.vertices.size(); ++i)
-        EXPECT_EQ(g.mesh.vertices[16 + i], g.wall.vertices[i] + hole);
+    for (size_t i = 0; i < g.wall.vertices.size(); ++i) EXPECT_EQ(g.mesh.vertices[16 + i], g.wall.vertices[i] + hole);
     for (size_t k = 0; k < g.wall.triangles.size(); ++k) EXPECT_EQ(g.mesh.triangles[48 + k], g.wall.triangles[k] + 16);
 
     // Initial generation leaves them where they were, even with the hole elsewhere.
@@ -197,7 +197,7 @@ TEST(PlaygroundGeometryTest, ConnectingStripOpensWhereTheHoleIs) {
         float rows[4];
     };
     const Case cases[] = {
-        {0.6f, {9.5f, 9.5f, 9.5f, 15.5f}},   // hole in the first playground: near pair flat
+        {0.6f, {9.5f, 9.5f, 9.5f, 15.5f}},  // hole in the first playground: near pair flat
         {12.0f, {9.5f, 11.5f, 12.5f, 15.5f}},
         {20.0f, {9.5f, 15.5f, 15.5f, 15.5f}},  // past the strip: far pair flat
     };

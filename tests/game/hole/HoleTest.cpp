@@ -1,10 +1,10 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
-#include "engine/render/MeshFilter.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshFilter.h"
 #include "game/ground/GroundGenerator.h"
 #include "game/hole/HoleBehabiour.h"
 #include "game/hole/LevelItemBehaviour.h"
@@ -53,10 +53,10 @@ class HoleWorldTest : public HoleTest {
 protected:
     void SetUp() override {
         HoleTest::SetUp();
-        content_->levels.Levels()[0] =
-            Level("one cube", {{Level::Item::Cube, ItemType::Normal, {2.75f, 0.15f, 4.0f}, {}, {0.3f, 0.3f, 0.3f}, false},
-                               {Level::Item::Cube, ItemType::Normal, {1.0f, 0.15f, 8.0f}, {}, {0.3f, 0.3f, 0.3f}, false},
-                               {Level::Item::Cube, ItemType::Normal, {2.0f, 0.15f, 20.0f}, {}, {0.3f, 0.3f, 0.3f}, false}});
+        content_->levels.Levels()[0] = Level(
+            "one cube", {{Level::Item::Cube, ItemType::Normal, {2.75f, 0.15f, 4.0f}, {}, {0.3f, 0.3f, 0.3f}, false},
+                         {Level::Item::Cube, ItemType::Normal, {1.0f, 0.15f, 8.0f}, {}, {0.3f, 0.3f, 0.3f}, false},
+                         {Level::Item::Cube, ItemType::Normal, {2.0f, 0.15f, 20.0f}, {}, {0.3f, 0.3f, 0.3f}, false}});
         LoadGame(1);
         for (LevelItemBehaviour* item : FindObjectsOfType<LevelItemBehaviour>()) {
             if (item->Item() == Level::Item::Cube && item->Transform()->position().z == 4.0f) cube = item;

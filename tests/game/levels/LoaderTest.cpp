@@ -37,11 +37,14 @@ TEST(LevelLoader, BadItemsAreSkippedAndReported) {
         {"left of the ground", R"({"item": "Cube", "type": "Normal", "position": [-0.5, 0, 2]})", "outside the ground"},
         {"past the far end", R"({"item": "Cube", "type": "Normal", "position": [1, 0, 25.5]})", "outside the ground"},
         {"below the ground", R"({"item": "Cube", "type": "Normal", "position": [1, -2, 2]})", "outside 0 .. 5"},
-        {"beside the strip", R"({"item": "Cube", "type": "Normal", "position": [1, 0, 12]})", "beside the connecting strip"},
+        {"beside the strip", R"({"item": "Cube", "type": "Normal", "position": [1, 0, 12]})",
+         "beside the connecting strip"},
         {"zero scale", R"({"item": "Cube", "type": "Normal", "position": [1, 0, 2], "scale": [0, 1, 1]})", "scale 0"},
-        {"too big to fall", R"({"item": "Cube", "type": "Normal", "position": [2, 0, 2], "scale": [0.8, 0.8, 0.8]})", "does not fit through the hole"},
+        {"too big to fall", R"({"item": "Cube", "type": "Normal", "position": [2, 0, 2], "scale": [0.8, 0.8, 0.8]})",
+         "does not fit through the hole"},
         {"not an object", R"(42)", "must be an object"},
-        {"bad flag", R"({"item": "Cube", "type": "Normal", "position": [1, 0, 2], "isStatic": "yes"})", "true or false"},
+        {"bad flag", R"({"item": "Cube", "type": "Normal", "position": [1, 0, 2], "isStatic": "yes"})",
+         "true or false"},
     };
     LevelItemsDatabase items = UnitItems();
     for (const BadItemCase& c : cases) {
@@ -98,11 +101,12 @@ TEST(LevelLoader, BadFilesKeepWhatCanBePlayed) {
 // Broken levels keep their places: the level after them is still found at its own number.
 TEST(LevelLoader, BrokenLevelsKeepTheNumbersOfTheLaterOnes) {
     ContentReport report;
-    LevelsDatabase db = ParseLevelsDatabase(R"({"levels": [{"items": [{"item": "Cube", "type": "Normal", "position": [1,0,1]}]},
+    LevelsDatabase db = ParseLevelsDatabase(
+        R"({"levels": [{"items": [{"item": "Cube", "type": "Normal", "position": [1,0,1]}]},
                                                             "nope",
                                                             {"editorName": "empty", "items": []},
                                                             {"editorName": "fourth", "items": [{"item": "Cube", "type": "Normal", "position": [2,0,2]}]}]})",
-                                            "levels.json", report);
+        "levels.json", report);
     ASSERT_EQ(db.LevelsAmount(), 4);
     EXPECT_EQ(db.Levels()[3].EditorName(), "fourth");
     EXPECT_EQ(db.GetLevelByNumber(4)->EditorName(), "fourth");
@@ -119,7 +123,8 @@ TEST(LevelLoader, MissingFileIsReported) {
     ContentReport report;
     LevelsDatabase db = LoadLevelsDatabase("/nonexistent/levels.json", report);
     EXPECT_EQ(db.LevelsAmount(), 0);
-    EXPECT_NE(report.ToString().find("/nonexistent/levels.json: error: cannot read the file (no such file)"), std::string::npos);
+    EXPECT_NE(report.ToString().find("/nonexistent/levels.json: error: cannot read the file (no such file)"),
+              std::string::npos);
 }
 
 TEST(ItemLoader, DuplicatesAndGapsAreReported) {
@@ -135,25 +140,29 @@ TEST(ItemLoader, DuplicatesAndGapsAreReported) {
     EXPECT_EQ(db.Items()[0].Template().name, "CubeItem");
     EXPECT_EQ(db.Items()[0].Template().size, Vector3::one()) << "the first entry of a shape stays";
     std::string text = report.ToString();
-    for (const char* expected : {"items[1] Cube: shape Cube is listed twice", "template name \"CubeItem\" is used twice",
-                                 "unknown mesh \"tube\"", "items[4] Piramide template.mass", "no entry for shape Sphere"})
+    for (const char* expected :
+         {"items[1] Cube: shape Cube is listed twice", "template name \"CubeItem\" is used twice",
+          "unknown mesh \"tube\"", "items[4] Piramide template.mass", "no entry for shape Sphere"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
 TEST(SettingsLoader, EmptyAspectTableFallsBackToOneRow) {
     ContentReport report;
-    CameraSettings camera = ParseCameraSettings(R"({"aspectRatiosSettings": [], "movingSpeed": 7})", "camera.json", report);
+    CameraSettings camera = ParseCameraSettings(R"({"aspectRatiosSettings": [], "movingSpeed": 7})", "camera.json",
+                                                report);
     ASSERT_EQ(camera.aspectRatiosSettings.size(), 1u);
     EXPECT_FLOAT_EQ(camera.aspectRatiosSettings[0].aspectRatio, 0.5625f);
     EXPECT_FLOAT_EQ(camera.movingSpeed, 7.0f);
-    EXPECT_NE(report.ToString().find("camera.json: error: aspectRatiosSettings: the aspect table is empty"), std::string::npos)
+    EXPECT_NE(report.ToString().find("camera.json: error: aspectRatiosSettings: the aspect table is empty"),
+              std::string::npos)
         << report.ToString();
 }
 
 TEST(SettingsLoader, BadFieldsKeepTheirDefaultsAndTheRestLoads) {
     ContentReport report;
     HoleSettings hole = ParseHoleSettings(
-        R"({"absorbForce": "strong", "sqrHoleRadius": 0.3, "wallMesh": {"segments": 30, "depth": 2}})", "hole.json", report);
+        R"({"absorbForce": "strong", "sqrHoleRadius": 0.3, "wallMesh": {"segments": 30, "depth": 2}})", "hole.json",
+        report);
     EXPECT_FLOAT_EQ(hole.absorbForce, HoleSettings{}.absorbForce);
     EXPECT_FLOAT_EQ(hole.sqrHoleRadius, 0.3f);
     EXPECT_EQ(hole.wallMesh.segments, HoleSettings{}.wallMesh.segments);
@@ -161,8 +170,8 @@ TEST(SettingsLoader, BadFieldsKeepTheirDefaultsAndTheRestLoads) {
     EXPECT_EQ(report.ErrorCount(), 2) << report.ToString();
 
     ContentReport audioReport;
-    AudioSettings audio = ParseAudioSettings(R"({"vibrations": {"shortVibration": -5, "longVibration": 400}})", "audio.json",
-                                             audioReport);
+    AudioSettings audio = ParseAudioSettings(R"({"vibrations": {"shortVibration": -5, "longVibration": 400}})",
+                                             "audio.json", audioReport);
     EXPECT_EQ(audio.vibrations.shortVibration, AudioSettings{}.vibrations.shortVibration);
     EXPECT_EQ(audio.vibrations.longVibration, 400);
     EXPECT_NE(audioReport.ToString().find("vibrations.shortVibration"), std::string::npos);

@@ -87,7 +87,8 @@ TEST(LevelRules, FootprintOfTurnedAndTiltedItems) {
     EXPECT_NEAR(FootprintRadius(upright, cube), 0.2f * std::sqrt(2.0f), 1e-5f);
     EXPECT_NEAR(FootprintRadius(tilted, cube), 0.5f * std::sqrt(0.16f + 1 + 0.16f), 1e-5f);
     EXPECT_NEAR(HalfHeight(upright, cube), 0.5f, 1e-6f);
-    EXPECT_NEAR(FootprintRadius(S(I::Sphere, ItemType::Normal, {}, {}, {0.5f, 0.5f, 0.3f}, false), sphere), 0.25f, 1e-6f);
+    EXPECT_NEAR(FootprintRadius(S(I::Sphere, ItemType::Normal, {}, {}, {0.5f, 0.5f, 0.3f}, false), sphere), 0.25f,
+                1e-6f);
 }
 
 // Thousands of items on one spot: every pair overlaps. The check keeps a bounded list and
@@ -110,12 +111,14 @@ TEST(LevelRules, ProblemsPerLevelAreBoundedAndTheRestCounted) {
 TEST(LevelReport, NamesFromTheFileCannotDriveTheTerminal) {
     EXPECT_EQ(Printable("plain name\n"), "plain name\n");
     EXPECT_EQ(Printable("red\x1b[31m\tbell\a\x7f"), "red\\x1b[31m\\x09bell\\x07\\x7f");
-    EXPECT_EQ(Printable("csi \xc2\x9b" "2J"), "csi \\xc2\\x9b2J");
+    EXPECT_EQ(Printable("csi \xc2\x9b"
+                        "2J"),
+              "csi \\xc2\\x9b2J");
     EXPECT_EQ(Printable("caf\xc3\xa9 \xe6\xb0\xb4"), "caf\xc3\xa9 \xe6\xb0\xb4");  // text stays text
 
     const std::vector<S> base = Base();
-    const CheckReport report =
-        ReportLevels(LevelsDatabase({Level("evil\x1b]0;owned\x07", base)}), Items(), ContentReport{});
+    const CheckReport report = ReportLevels(LevelsDatabase({Level("evil\x1b]0;owned\x07", base)}), Items(),
+                                            ContentReport{});
     EXPECT_EQ(report.text.find('\x1b'), std::string::npos) << report.text;
     EXPECT_NE(report.text.find("evil\\x1b]0;owned\\x07"), std::string::npos) << report.text;
 }

@@ -14,19 +14,19 @@ using MainAdsControllerTest = PanelsFixture;
 TEST_F(MainAdsControllerTest, MakeUpFlagFollowsMainFailuresAndAnyShownAd) {
     struct Step {
         const char* point;
-        bool adShows;        // the ad layer's answer when asked
-        bool asked;          // whether the ad layer is asked at all
-        bool heard;          // what the caller's callback gets
+        bool adShows;  // the ad layer's answer when asked
+        bool asked;    // whether the ad layer is asked at all
+        bool heard;    // what the caller's callback gets
         bool flagAfter;
     };
     const Step steps[] = {
         {"次_游戏SwipeToStart", true, false, false, false},  // first start: no debt, not asked
-        {"主_游戏结束", false, true, false, true},            // main point fails: debt
+        {"主_游戏结束", false, true, false, true},           // main point fails: debt
         {"次_游戏SwipeToStart", false, true, false, true},   // make-up fails too: debt stays
         {"次_游戏SwipeToStart", true, true, true, false},    // make-up shown: debt paid
         {"次_游戏SwipeToStart", true, false, false, false},  // nothing owed again
         {"主_放弃复活", false, true, false, true},
-        {"主_游戏结束", true, true, true, false},             // a shown main advert clears it
+        {"主_游戏结束", true, true, true, false},  // a shown main advert clears it
         {"主_游戏结束", true, true, true, false},
     };
     MainAdsController* c = MainAdsController::Get();
@@ -107,7 +107,8 @@ TEST_F(MainAdsControllerTest, SecondRequestAnswersTheWaitingOneWithFalse) {
     heard.clear();
     c->needFillingFull = false;
     c->ShowFullAd("主_游戏结束", [&](bool r) { heard.push_back(std::string("main ") + (r ? "true" : "false")); });
-    c->ShowFullAd("次_游戏SwipeToStart", [&](bool r) { heard.push_back(std::string("secondary ") + (r ? "true" : "false")); });
+    c->ShowFullAd("次_游戏SwipeToStart",
+                  [&](bool r) { heard.push_back(std::string("secondary ") + (r ? "true" : "false")); });
     EXPECT_EQ(heard, (std::vector<std::string>{"main false", "secondary false"}));
 }
 

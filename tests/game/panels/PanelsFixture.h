@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "adsdk/cloud/FireAnalytic.h"
 #include "adsdk/api/RewardResultType.h"
+#include "adsdk/cloud/FireAnalytic.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
@@ -18,7 +18,6 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "game/flow/GameController.h"
-#include "game/state/GameHooks.h"
 #include "game/panels/AdCalls.h"
 #include "game/panels/GameAdWiring.h"
 #include "game/panels/GamePanels.h"
@@ -26,6 +25,7 @@
 #include "game/panels/QuitPanelManager.h"
 #include "game/panels/RewardFullGetGift.h"
 #include "game/panels/RewardVideoGetGift.h"
+#include "game/state/GameHooks.h"
 #include "platform/analytics/AnalyticsSdk.h"
 #include "platform/analytics/MemoryAnalyticsBackend.h"
 #include "platform/android/AndroidPlugin.h"

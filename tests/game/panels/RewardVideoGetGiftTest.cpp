@@ -75,7 +75,8 @@ TEST_F(RewardVideoGetGiftTest, NoVideoOnlineWaitsThenGivesTheGift) {
     EXPECT_FALSE(NoNetWorkOpen());
     ASSERT_EQ(ads.loadedChecksAt.size(), 4u);
     const float expectedAt[] = {0.0f, 0.1f, 1.2f, 3.3f};
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(ads.loadedChecksAt[i] - t0, expectedAt[i], (i + 0.5) * kDt) << i;  // each wait ends on a frame
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(ads.loadedChecksAt[i] - t0, expectedAt[i], (i + 0.5) * kDt) << i;  // each wait ends on a frame
     EXPECT_TRUE(Logged(Ev("激励视频界面", "视频没准备好进度加载完成", "游戏界面复活")));
     EXPECT_TRUE(Logged(Ev("激励视频界面", "有网络直送礼物", "游戏界面复活")));
     EXPECT_EQ(ads.videoRequests.size(), 1u);

@@ -33,7 +33,7 @@ TEST_F(SystemPanelsTest, PanelsStartClosedSurviveSceneLoadsAndLogNothingUntilOpe
     Frames(1);
     EXPECT_TRUE(Events().empty());
     for (GameObject* go : std::vector<GameObject*>{panels.quit->gameObject(), panels.noNetWork->gameObject(),
-                           panels.rewardVideo->gameObject()}) {
+                                                   panels.rewardVideo->gameObject()}) {
         EXPECT_FALSE(go->activeSelf()) << go->name();
     }
     EXPECT_EQ(panels.root->scene(), &SceneManager::DontDestroyOnLoadScene());

@@ -67,7 +67,9 @@ protected:
         adPoints.clear();
         events.clear();
     }
-    int Count(const std::string& point) const { return static_cast<int>(std::count(adPoints.begin(), adPoints.end(), point)); }
+    int Count(const std::string& point) const {
+        return static_cast<int>(std::count(adPoints.begin(), adPoints.end(), point));
+    }
 
     UIController* ui = nullptr;
     std::vector<std::string> adPoints, events, rewardPlaces;
@@ -107,7 +109,8 @@ TEST_F(ScreensFlowTest, PressOnThePlayfieldStartsPlayAndTheHiddenMenuAsksForTheS
     EXPECT_FALSE(GameController::WaitingForTap());
     Seconds(0.5);  // the hide animation (0.35 s) ends with its event
     EXPECT_EQ(adPoints, (std::vector<std::string>{"次_游戏SwipeToStart"}));
-    EXPECT_EQ(events, (std::vector<std::string>{"开局数//", "app:游戏界面/点击/SwipeToStart", "广告机会/全屏机会/次_游戏SwipeToStart"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"开局数//", "app:游戏界面/点击/SwipeToStart",
+                                                "广告机会/全屏机会/次_游戏SwipeToStart"}));
     EXPECT_TRUE(ui->menuPanel->activeSelf());  // until the request has finished
     AnswerAd(false);
     EXPECT_FALSE(ui->menuPanel->activeSelf());

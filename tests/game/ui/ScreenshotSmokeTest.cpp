@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "engine/core/Image.h"
+#include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/WindowedRunner.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "engine/core/Transform.h"
 #include "game/colors/ColorsController.h"
 #include "game/ui/GameScreens.h"
 #include "game/ui/UIController.h"
@@ -85,8 +85,12 @@ TEST_F(ScreenshotSmokeTest, PlaygroundAndMenuAreWhereTheyShouldBe) {
     // The current-level bubble of the progress strip (orange, left of its white number).
     UIController* ui = UIController::instance;
     ASSERT_NE(ui, nullptr);
-    Rect2D bubble = ui->currentLevelText->gameObject()->transform()->parent()->gameObject()
-                        ->GetComponent<UI::RectTransform>()->ScreenRect();
+    Rect2D bubble = ui->currentLevelText->gameObject()
+                        ->transform()
+                        ->parent()
+                        ->gameObject()
+                        ->GetComponent<UI::RectTransform>()
+                        ->ScreenRect();
     Rgb orange = At(img, {bubble.x + bubble.width * 0.15f, bubble.y + bubble.height * 0.5f});
     EXPECT_NEAR(orange.r, 1.0f, 0.08f);
     EXPECT_NEAR(orange.g, 122 / 255.0f, 0.08f);

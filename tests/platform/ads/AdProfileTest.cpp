@@ -39,13 +39,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"badViewerField", R"({"defaults": {"viewer": {"click": 2}}})", "defaults.viewer.click"},
                       BadCase{"unknownFormat", R"({"formats": {"video": {}}})", "formats.video"},
                       BadCase{"unitNotObject", R"({"ad_units": {"x": 3}})", "ad_units.x"},
-                      BadCase{"adapterWithoutName", R"({"init": {"adapters": [{"ready_rate": 1}]}})", "init.adapters[0]"},
+                      BadCase{"adapterWithoutName", R"({"init": {"adapters": [{"ready_rate": 1}]}})",
+                              "init.adapters[0]"},
                       BadCase{"unknownTopKey", R"({"fillrate": 1})", "fillrate"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(AdProfileTest, BadFieldDoesNotSpoilItsNeighbours) {
-    const ProfileLoadResult result =
-        AdProfile::Parse(R"({"defaults": {"fill_rate": 7, "latency_ms": [10, 20], "viewer": {"click": 9, "watch_to_end": 0.5}}})");
+    const ProfileLoadResult result = AdProfile::Parse(
+        R"({"defaults": {"fill_rate": 7, "latency_ms": [10, 20], "viewer": {"click": 9, "watch_to_end": 0.5}}})");
     EXPECT_EQ(result.problems.size(), 2u);
     const AdUnitBehaviour b = result.profile.Resolve(AdFormat::Rewarded, "r");
     EXPECT_EQ(b.fillRate, AdProfile().Resolve(AdFormat::Rewarded, "r").fillRate);
@@ -87,11 +88,8 @@ TEST(AdProfileTest, GlobMatchesWholeIds) {
                           Case{"sandbox/interstitial/*", "sandbox/interstitial/", true},
                           Case{"sandbox/interstitial/*", "sandbox/rewarded/1", false},
                           Case{"sandbox/rewarded/*", "sandbox/rewarded_interstitial/1", false},
-                          Case{"*/1", "sandbox/banner/1", true},
-                          Case{"a?c", "abc", true},
-                          Case{"a?c", "abbc", false},
-                          Case{"a*b*c", "axxbyyc", true},
-                          Case{"a*b*c", "axxbyy", false}})
+                          Case{"*/1", "sandbox/banner/1", true}, Case{"a?c", "abc", true}, Case{"a?c", "abbc", false},
+                          Case{"a*b*c", "axxbyyc", true}, Case{"a*b*c", "axxbyy", false}})
         EXPECT_EQ(AdProfile::GlobMatch(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
 }
 
@@ -112,10 +110,12 @@ TEST(AdProfileTest, ShippedProfilesLoadWithoutProblems) {
         const ProfileLoadResult result = AdProfile::LoadFile(std::string(SINKHOLE_SOURCE_DIR) + "/" + file);
         EXPECT_TRUE(result.ok()) << file << ": " << (result.problems.empty() ? "" : result.problems[0]);
     }
-    const AdProfile shipped = AdProfile::LoadFile(std::string(SINKHOLE_SOURCE_DIR) + "/assets/ads/sandbox_profile.json").profile;
+    const AdProfile shipped =
+        AdProfile::LoadFile(std::string(SINKHOLE_SOURCE_DIR) + "/assets/ads/sandbox_profile.json").profile;
     EXPECT_EQ(shipped.Resolve(AdFormat::Rewarded, "sandbox/rewarded/1").fillRate, 0.95);
     EXPECT_EQ(shipped.Resolve(AdFormat::Rewarded, "sandbox/rewarded/1").reward.type, "revive");
-    const AdProfile nofill = AdProfile::LoadFile(std::string(SINKHOLE_SOURCE_DIR) + "/assets/ads/nofill_profile.json").profile;
+    const AdProfile nofill =
+        AdProfile::LoadFile(std::string(SINKHOLE_SOURCE_DIR) + "/assets/ads/nofill_profile.json").profile;
     EXPECT_EQ(nofill.Resolve(AdFormat::AppOpen, "sandbox/open/1").fillRate, 0.0);
 }
 

@@ -75,15 +75,14 @@ private:
 
 class SteppedSandboxTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Clock::Get().UseManual(Clock::TimePoint{std::chrono::milliseconds(1'700'000'000'000)});
-    }
+    void SetUp() override { Clock::Get().UseManual(Clock::TimePoint{std::chrono::milliseconds(1'700'000'000'000)}); }
     void TearDown() override {
         Sandbox::Shutdown();
         Clock::Get().UseSystem();
     }
 
-    void Start(const std::string& profileJson, std::uint64_t seed = 7, std::shared_ptr<AdPresenter> presenter = nullptr) {
+    void Start(const std::string& profileJson, std::uint64_t seed = 7,
+               std::shared_ptr<AdPresenter> presenter = nullptr) {
         ProfileLoadResult loaded = AdProfile::Parse(profileJson, "test");
         ASSERT_TRUE(loaded.ok()) << loaded.problems.front();
         SandboxOptions options;

@@ -14,13 +14,11 @@ TEST(BannerRectTest, SevenPositions) {
         AdPosition position;
         PixelRect rect;
     };
-    for (const Case& c : {Case{AdPosition::Top, {100, 0, 880, 138}},
-                          Case{AdPosition::Bottom, {100, 1782, 880, 138}},
-                          Case{AdPosition::TopLeft, {0, 0, 880, 138}},
-                          Case{AdPosition::TopRight, {200, 0, 880, 138}},
-                          Case{AdPosition::BottomLeft, {0, 1782, 880, 138}},
-                          Case{AdPosition::BottomRight, {200, 1782, 880, 138}},
-                          Case{AdPosition::Center, {100, 891, 880, 138}}})
+    for (const Case& c :
+         {Case{AdPosition::Top, {100, 0, 880, 138}}, Case{AdPosition::Bottom, {100, 1782, 880, 138}},
+          Case{AdPosition::TopLeft, {0, 0, 880, 138}}, Case{AdPosition::TopRight, {200, 0, 880, 138}},
+          Case{AdPosition::BottomLeft, {0, 1782, 880, 138}}, Case{AdPosition::BottomRight, {200, 1782, 880, 138}},
+          Case{AdPosition::Center, {100, 891, 880, 138}}})
         EXPECT_EQ(BannerRect(c.position, AdSize::Banner, screen), c.rect) << AdPositionName(c.position);
 }
 
@@ -53,7 +51,9 @@ protected:
         banner->OnAdLoaded += [this] { log_.Add("loaded"); };
         banner->OnAdFailedToLoad += [this](const AdError&) { log_.Add("failed_to_load"); };
         banner->OnAdDidRecordImpression += [this] { log_.Add("impression"); };
-        banner->OnPaidEvent += [this](const AdValueEventArgs& v) { log_.Add("paid:" + std::to_string(v.adValue->Value())); };
+        banner->OnPaidEvent += [this](const AdValueEventArgs& v) {
+            log_.Add("paid:" + std::to_string(v.adValue->Value()));
+        };
         banner->OnAdOpening += [this] { log_.Add("opening"); };
         banner->OnAdLeavingApplication += [this] { log_.Add("leaving"); };
         banner->OnAdClosed += [this] { log_.Add("closed"); };

@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, EventOrderTest,
     ::testing::Values(OrderCase{AdFormat::Interstitial, {"loaded", "opened", "impression", "paid", "closed"}},
                       OrderCase{AdFormat::AppOpen, {"loaded", "opened", "impression", "paid", "closed"}},
-                      OrderCase{AdFormat::Rewarded, {"loaded", "opened", "impression", "paid", "reward:coins", "closed"}},
+                      OrderCase{AdFormat::Rewarded,
+                                {"loaded", "opened", "impression", "paid", "reward:coins", "closed"}},
                       OrderCase{AdFormat::RewardedInterstitial,
                                 {"loaded", "opened", "impression", "paid", "reward:coins", "closed"}}),
     [](const auto& p) { return std::string(AdFormatKey(p.param.format)); });
@@ -220,8 +221,8 @@ TEST_F(FullScreenAdTest, ShowRefusals) {
     RunFor(6000);
     a->Show();  // after it closed
     RunFor(50);
-    EXPECT_EQ(first.Events(), (Events{"loaded", "opened", "impression", "paid", "failed_to_show:4", "closed",
-                                      "failed_to_show:4"}));
+    EXPECT_EQ(first.Events(),
+              (Events{"loaded", "opened", "impression", "paid", "failed_to_show:4", "closed", "failed_to_show:4"}));
     EXPECT_EQ(second.Events(), (Events{"loaded", "failed_to_show:6"}));
     EXPECT_TRUE(b->IsLoaded());  // refused, not spent
 }
@@ -321,9 +322,11 @@ TEST_P(InjectionTest, SoakFaults) {
 INSTANTIATE_TEST_SUITE_P(
     Table, InjectionTest,
     ::testing::Values(
-        InjectionCase{"duplicates", R"({"duplicate_event_rate": 1})",
-                      {"loaded", "loaded", "opened", "opened", "impression", "impression", "paid", "paid", "closed", "closed"},
-                      false},
+        InjectionCase{
+            "duplicates",
+            R"({"duplicate_event_rate": 1})",
+            {"loaded", "loaded", "opened", "opened", "impression", "impression", "paid", "paid", "closed", "closed"},
+            false},
         InjectionCase{"neverCloses", R"({"never_close_rate": 1})", {"loaded", "opened", "impression", "paid"}, true},
         InjectionCase{"showFails", R"({"show_failure_rate": 1})", {"loaded", "failed_to_show:7"}, false}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -357,11 +360,11 @@ TEST_P(LoadCallbackReleaseTest, TheSdkLetsGoOfTheCallbackOnceAnswered) {
     EXPECT_TRUE(watch.expired());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LoadCallbackReleaseTest,
-                         ::testing::Values(LoadAnswerCase{"filled", "", 1, true},
-                                           LoadAnswerCase{"noFill", R"("fill_rate": 0)", 1, false},
-                                           LoadAnswerCase{"duplicated", R"("failures": {"duplicate_event_rate": 1})", 2, true}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadCallbackReleaseTest,
+    ::testing::Values(LoadAnswerCase{"filled", "", 1, true}, LoadAnswerCase{"noFill", R"("fill_rate": 0)", 1, false},
+                      LoadAnswerCase{"duplicated", R"("failures": {"duplicate_event_rate": 1})", 2, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(FullScreenAdTest, RewardedInterstitialKeepsTheRewardCallbackOnlyWhileItsShowingLasts) {
     Start(CertainProfile());
@@ -424,8 +427,9 @@ TEST_F(FullScreenAdTest, InteractiveViewerEarnsTheRewardOnlyAfterTheCountdown) {
         std::int64_t closeAfterMs;
         Events expected;
     };
-    for (const Case& c : {Case{4000, {"loaded", "opened", "impression", "paid", "clicked", "closed"}},
-                          Case{5000, {"loaded", "opened", "impression", "paid", "clicked", "reward:coins", "closed"}}}) {
+    for (const Case& c :
+         {Case{4000, {"loaded", "opened", "impression", "paid", "clicked", "closed"}},
+          Case{5000, {"loaded", "opened", "impression", "paid", "clicked", "reward:coins", "closed"}}}) {
         log_.Clear();
         Start(CertainProfile(), 7, std::make_shared<ClickablePresenter>());
         auto ad = Load(AdFormat::Rewarded, "r");

@@ -33,7 +33,8 @@ TEST_F(DesktopAndroidPluginTest, MarkerFilesAreLookedUpByPlainName) {
     EXPECT_FALSE(plugin->IsExistsFileInExternalStorage("adsplugin_test_ids"));
     EXPECT_FALSE(plugin->IsExistsFileInExternalStorage("adsplugin_enable_ad"));
     Write(dir / "secret", "");
-    for (const std::string& bad : std::vector<std::string>{"../secret", "..", ".", "", "a/b", "a\\b", std::string("a\0b", 3), "/etc/passwd"})
+    for (const std::string& bad :
+         std::vector<std::string>{"../secret", "..", ".", "", "a/b", "a\\b", std::string("a\0b", 3), "/etc/passwd"})
         EXPECT_THROW(plugin->IsExistsFileInExternalStorage(bad), std::invalid_argument) << bad;
 }
 
@@ -48,9 +49,12 @@ TEST_F(DesktopAndroidPluginTest, InstalledAppsComeFromTheList) {
         const char* id;
         bool launchable;
     };
-    const Case cases[] = {{"com.velomark.colordrop", true}, {"com.velomark.service", false},
-                          {"com.velomark.other", true},     {"com.velomark.odd", true},
-                          {"com.velomark", false},          {"", false},
+    const Case cases[] = {{"com.velomark.colordrop", true},
+                          {"com.velomark.service", false},
+                          {"com.velomark.other", true},
+                          {"com.velomark.odd", true},
+                          {"com.velomark", false},
+                          {"", false},
                           {"#", false}};
     for (const Case& c : cases) EXPECT_EQ(plugin->HasLaunchIntentForPackage(c.id), c.launchable) << c.id;
     std::filesystem::remove(dir / "installed_apps.txt");

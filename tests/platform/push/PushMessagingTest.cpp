@@ -87,8 +87,8 @@ TEST_F(SpoolTest, SpoolMessagesReachSubscribersOnTheBackendThread) {
 }
 
 TEST(PushMessageForm, BadFieldsAreRefusedWithAReason) {
-    for (const char* json : {"[]", R"({"data":{"k":1}})", R"({"notification":"x"})", R"({"opened":"yes"})",
-                             R"({"from":5})"}) {
+    for (const char* json :
+         {"[]", R"({"data":{"k":1}})", R"({"notification":"x"})", R"({"opened":"yes"})", R"({"from":5})"}) {
         std::string error;
         EXPECT_FALSE(ParseMessage(json, &error)) << json;
         EXPECT_FALSE(error.empty());

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/LoopbackServer.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/services/WebRequest.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <unistd.h>
 
 #include "adsdk/admob/AdmobBannerClazzAd.h"
-#include "adsdk/config/AdConfigSerializer.h"
-#include "adsdk/core/AdAppHelper.h"
 #include "adsdk/api/AdStateListener.h"
 #include "adsdk/api/PrefsUtil.h"
 #include "adsdk/api/RewardListener.h"
+#include "adsdk/config/AdConfigSerializer.h"
+#include "adsdk/core/AdAppHelper.h"
 #include "adsdk/utils/TimeUtil.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Debug.h"
@@ -70,7 +70,8 @@ public:
 
     int Count(const std::string& category, const std::string& action = "", const std::string& label = "") const {
         return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const Event& e) {
-            return e.category == category && (action.empty() || e.action == action) && (label.empty() || e.label == label);
+            return e.category == category && (action.empty() || e.action == action) &&
+                   (label.empty() || e.label == label);
         }));
     }
 };
@@ -85,7 +86,7 @@ public:
         bool showMarksShowing = false;   // a show call sets fullScreenShowing
         int initSdkCalls = 0, resetIdCalls = 0, enableCalls = 0;
         int loadFull = 0, loadVideo = 0, loadBanner = 0, loadOpen = 0, loadRewardFull = 0;
-        std::vector<std::string> shows;  // "full:name" ...
+        std::vector<std::string> shows;                            // "full:name" ...
         std::vector<std::shared_ptr<AdmobBannerClazzAd>> banners;  // loaded banner records, in order
         std::vector<std::string> bannerReloads;
     };
@@ -167,7 +168,9 @@ protected:
         auto& services = AdAppHelperServices::Current();
         savedServices = services;
         services = AdAppHelperServices{};
-        services.createAdNetwork = [this] { return std::unique_ptr<IAdNetworkPort>(std::make_unique<FakeAdapter>(adapter)); };
+        services.createAdNetwork = [this] {
+            return std::unique_ptr<IAdNetworkPort>(std::make_unique<FakeAdapter>(adapter));
+        };
         services.createRecommend = [this] {
             auto r = std::make_unique<FakeRecommend>();
             recommend = r.get();

@@ -20,9 +20,9 @@
 #include "engine/render/Screen.h"
 #include "engine/services/Prefs.h"
 #include "game/flow/GameController.h"
-#include "game/state/GameHooks.h"
 #include "game/levels/ContentLoader.h"
 #include "game/scene/GameScene.h"
+#include "game/state/GameHooks.h"
 
 // The whole game scene from the shipped content, on a fresh engine, prefs in a temp folder and
 // a silent audio device that records every sound. Frames advance by a fixed 1/60 s.

@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
-#include <thread>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -57,8 +57,9 @@ protected:
 };
 
 TEST_F(DevServerTest, AnswersEveryServiceOfTheGame) {
-    const std::string query = "/config?method=get_config&app_id=a&version_code=1&version_name=1.0%20beta"
-                              "&country_code=US&lang_code=en&platform=android";
+    const std::string query =
+        "/config?method=get_config&app_id=a&version_code=1&version_name=1.0%20beta"
+        "&country_code=US&lang_code=en&platform=android";
     auto [status, body] = Get(query);
     EXPECT_EQ(status, 200);
     EXPECT_EQ(nlohmann::json::parse(body)["pic"], server->baseUrl() + "/pictures/a.png");

@@ -70,11 +70,10 @@ TEST_F(AdMobThreadedTest, EveryFormatLoadsAndShowsWithCallbacksOnTheMainThreadOn
     ASSERT_TRUE(PumpUntil([&] { return listenerLog.Count("closed") == 4; }));
     RunFor(2000);  // let duplicates and reloads settle
 
-    EXPECT_EQ(listenerLog.Outcomes(),
-              (std::vector<std::string>{"open", "closed", "open", "reward", "closed", "open", "closed", "open",
-                                        "reward", "closed"}));
+    EXPECT_EQ(listenerLog.Outcomes(), (std::vector<std::string>{"open", "closed", "open", "reward", "closed", "open",
+                                                                "closed", "open", "reward", "closed"}));
     EXPECT_EQ(listenerLog.mOffMainThread, 0);
-    EXPECT_EQ(adapter->mFullAdLoadState->mCurrentCachedCount, 1);   // reloaded after the close
+    EXPECT_EQ(adapter->mFullAdLoadState->mCurrentCachedCount, 1);  // reloaded after the close
     EXPECT_EQ(adapter->mVideoAdLoadState->mCurrentCachedCount, 1);
     EXPECT_TRUE(crashReports->empty());
 }

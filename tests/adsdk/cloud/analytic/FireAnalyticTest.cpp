@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "adsdk/cloud/FireAnalytic.h"
 #include "adsdk/api/LogUtil.h"
+#include "adsdk/cloud/FireAnalytic.h"
 #include "engine/core/Debug.h"
 #include "platform/analytics/MemoryAnalyticsBackend.h"
 #include "tests/support/ErrorLogWatch.h"
@@ -50,13 +50,15 @@ TEST(ValidateKey, CleansNames) {
         {"", 40, ""},
         {"_x", 40, "K_x"},
         {"调用显示", 40, "调用显示"},
-        {"Ünïcödé٣", 40, "Ünïcödé٣"},            // letters and a non-ASCII digit stay
+        {"Ünïcödé٣", 40, "Ünïcödé٣"},  // letters and a non-ASCII digit stay
         {Repeat("a", 45), 40, Repeat("a", 40)},
         {Repeat("广", 45), 40, Repeat("广", 40)},  // characters, not bytes
         {"9" + Repeat("b", 40), 40, "K9" + Repeat("b", 38)},
-        {"a\xff" "b", 40, "a_b"},                  // a malformed byte is one non-letter
+        {"a\xff"
+         "b",
+         40, "a_b"},  // a malformed byte is one non-letter
         {"x.y/z", 3, "x_y"},
-        {"😀smile", 40, "K_smile"},                // an emoji is no letter
+        {"😀smile", 40, "K_smile"},  // an emoji is no letter
     };
     for (const Case& c : cases) EXPECT_EQ(FireAnalytic::ValidateKey(c.key, c.max), c.expected) << c.key;
 }
@@ -112,7 +114,7 @@ TEST_F(FireAnalyticTest, TableEvents) {
         {std::string("全屏机会_1"), std::int32_t{2}},
         {std::string("big"), std::int64_t{1} << 40},
         {std::string("text"), std::string(Repeat("v", 150))},  // values are not cut
-        {std::string("flag"), true},                            // other types are skipped
+        {std::string("flag"), true},                           // other types are skipped
         {std::string("null"), std::any{}},
         {42, std::string("non-string key")},
         {std::string("a b"), std::string("names are not cleaned")},

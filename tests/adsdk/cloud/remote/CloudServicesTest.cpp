@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/LoopbackServer.h"
 #include "adsdk/cloud/DemoBean.h"
 #include "adsdk/cloud/FireCloudMsg.h"
 #include "adsdk/cloud/FireRemoteConfig.h"
@@ -18,6 +17,7 @@
 #include "engine/services/WebRequest.h"
 #include "platform/analytics/AnalyticsSdk.h"
 #include "platform/analytics/MemoryAnalyticsBackend.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 

@@ -10,10 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/LoopbackServer.h"
+#include "adsdk/api/PrefsUtil.h"
 #include "adsdk/config/AdConfigSerializer.h"
 #include "adsdk/config/AdHelperHooks.h"
-#include "adsdk/api/PrefsUtil.h"
 #include "adsdk/utils/TimeUtil.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Debug.h"
@@ -22,6 +21,7 @@
 #include "engine/services/Application.h"
 #include "engine/services/Prefs.h"
 #include "engine/services/WebRequest.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ using namespace VelomarkAds;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const char* kAnswer = R"({"ad_ctrl":"{ad_load_delay=5}","banner_ctrl":"{exe=1}{admob=100}","recommend_json":"{recommend_json=[]}"})";
+const char* kAnswer =
+    R"({"ad_ctrl":"{ad_load_delay=5}","banner_ctrl":"{exe=1}{admob=100}","recommend_json":"{recommend_json=[]}"})";
 
 struct Event {
     std::string category, action, label;
@@ -202,10 +203,19 @@ TEST_F(WorkerTaskTest, ACountryAnswerThatIsNoCountryFallsBackToTheLanguage) {
     const std::string longCode(1 << 20, 'A');
     const std::string padded = R"({"countryCode":"DE","pad":")" + std::string(64 * 1024, 'x') + "\"}";
     const std::string cases[] = {
-        "not json", "[1,2]", R"({"countryCode":5})", "{}", R"({"countryCode":""})",
-        R"({"countryCode":"DEU"})", R"({"countryCode":"D"})", R"({"countryCode":"D1"})",
-        R"({"countryCode":"&x"})", R"({"countryCode":"\u00dc\u00dc"})", R"({"countryCode":"D\u0000"})",
-        R"({"countryCode":")" + longCode + "\"}", padded,
+        "not json",
+        "[1,2]",
+        R"({"countryCode":5})",
+        "{}",
+        R"({"countryCode":""})",
+        R"({"countryCode":"DEU"})",
+        R"({"countryCode":"D"})",
+        R"({"countryCode":"D1"})",
+        R"({"countryCode":"&x"})",
+        R"({"countryCode":"\u00dc\u00dc"})",
+        R"({"countryCode":"D\u0000"})",
+        R"({"countryCode":")" + longCode + "\"}",
+        padded,
     };
     for (const std::string& body : cases) {
         SCOPED_TRACE(body.substr(0, 60));
@@ -250,7 +260,8 @@ TEST_F(WorkerTaskTest, BadAnswersStoreNothingAndTheLoopGoesOn) {
         {"not found", Backend::Mode::Answer, 404, "", "更新失败_域名"},
         {"dropped", Backend::Mode::Drop, 200, "", "更新失败_域名"},
         {"too slow", Backend::Mode::Stall, 200, "", "更新失败_域名"},
-        {"huge", Backend::Mode::Answer, 200, std::string(WebRequest::kDefaultMaxBodyBytes + 1024, ' '), "更新失败_域名"},
+        {"huge", Backend::Mode::Answer, 200, std::string(WebRequest::kDefaultMaxBodyBytes + 1024, ' '),
+         "更新失败_域名"},
         {"malformed", Backend::Mode::Answer, 200, R"({"ad_ctrl": "{exe=1})", "更新失败_json解析"},
         {"section", Backend::Mode::Answer, 200, R"({"ad_ctrl":"x}{exe=1}"})", "更新失败_json解析"},
         {"recommend", Backend::Mode::Answer, 200, R"({"recommend_json":"{recommend_json={}}"})", "更新失败_json解析"},

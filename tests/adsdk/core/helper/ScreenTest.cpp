@@ -1,6 +1,6 @@
 #include "engine/core/GameObject.h"
-#include "tests/support/ads/ScriptedLoadingPanel.h"
 #include "tests/support/ads/HelperFixture.h"
+#include "tests/support/ads/ScriptedLoadingPanel.h"
 
 namespace HelperTesting {
 namespace {

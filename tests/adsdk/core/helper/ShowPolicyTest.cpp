@@ -53,8 +53,8 @@ TEST_F(ShowPolicyTest, DailyCapIntervalAndOverlapRefusals) {
 TEST_F(ShowPolicyTest, TheIntervalBoundaryIsExact) {
     struct Case {
         const char* name;
-        bool closed;       // the earlier interstitial reported its close
-        int after;         // ms after its opening
+        bool closed;  // the earlier interstitial reported its close
+        int after;    // ms after its opening
         bool allowed;
         int intervalEvents;  // refusals reported with the interval reason
     };
@@ -217,9 +217,9 @@ TEST_F(ShowPolicyTest, LoadFailureSendsOneErrorEvent) {
     Start(c);
     helper->mAdStateListener->CallAdLoadFailed(AdType::AdmobFull, "u", 0, "No fill.");
     Frame();
-    EXPECT_EQ(sink.Count("ADSDK_广告_错误", "广告加载错误", "adType = [ADMOB_FULL], position = [0], reason = [No fill.]"), 1);
+    EXPECT_EQ(
+        sink.Count("ADSDK_广告_错误", "广告加载错误", "adType = [ADMOB_FULL], position = [0], reason = [No fill.]"), 1);
 }
-
 
 // The three show requests that replace a waiting callback, as one table.
 struct SupersedeKind {

@@ -89,8 +89,9 @@ TEST_F(StatisticsReportTest, TheDailyCountRestartsOnANewDayOfTheMonthOnly) {
         Call(c.now, "20240610", c.lastDay, 0);
         EXPECT_EQ(PrefsUtil::LastFullShowCount(), c.reset ? 0 : 3);
         EXPECT_EQ(helper->mAdConfig.mAdCountCtl->lastFullShowCount, c.reset ? 0 : 3);
-        EXPECT_EQ(PrefsUtil::LastDay(), c.reset ? static_cast<int>(static_cast<unsigned>(year_month_day{floor<days>(c.now)}.day()))
-                                                : c.lastDay);
+        EXPECT_EQ(
+            PrefsUtil::LastDay(),
+            c.reset ? static_cast<int>(static_cast<unsigned>(year_month_day{floor<days>(c.now)}.day())) : c.lastDay);
     }
 }
 

@@ -36,7 +36,8 @@ protected:
         options.mode = DeliveryMode::Threaded;
         options.seed = 5;
         options.profile = AdProfile::Parse(R"({"init": {"latency_ms": 0}, "defaults": {"fill_rate": 1, "latency_ms": 0,
-            "duration_s": 5, "viewer": {"watch_to_end": 1, "click": 0, "close_delay_ms": 0}}})").profile;
+            "duration_s": 5, "viewer": {"watch_to_end": 1, "click": 0, "close_delay_ms": 0}}})")
+                              .profile;
         presenter_ = std::make_shared<HeadlessAdPresenter>();
         options.presenter = presenter_;
         Sandbox::Start(options);
