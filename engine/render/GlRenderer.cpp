@@ -61,10 +61,10 @@ in vec3 vWorld;
 in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
+// Compiled in variants (a software rasteriser runs both sides of a branch): TINTED (vertex
+// colours or a texture take part), LIT, SHADOWS (received), ENCODE (into a plain target).
 uniform vec4 uColor;  // linear
-uniform float uTinted; // 1: vertex colours or a texture take part
 uniform vec3 uEmission;
-uniform float uLit;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
@@ -99,22 +99,29 @@ void main() {
     // world is left-handed, so up x right points toward the camera.
     vec3 n = normalize(cross(dFdy(vWorld), dFdx(vWorld)));
     vec4 base = uColor;
-    if (uTinted > 0.5) {
-        vec4 tint = vColor * texture(uTex, vUv);
-        base *= vec4(ToLinear(tint.rgb), tint.a);
-    }
+#if TINTED
+    vec4 tint = vColor * texture(uTex, vUv);
+    base *= vec4(ToLinear(tint.rgb), tint.a);
+#endif
     vec3 rgb = base.rgb;
-    if (uLit > 0.5) {
-        float diffuse = max(dot(n, uToLight), 0.0);
-        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-        rgb *= ambient + uLightColor * (diffuse * Lit(n, diffuse));
-    }
+#if LIT
+    float diffuse = max(dot(n, uToLight), 0.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+#if SHADOWS
+    diffuse *= Lit(n, diffuse);
+#endif
+    rgb *= ambient + uLightColor * diffuse;
+#endif
     rgb += uEmission;
     if (uFog.y > uFog.x) {
         float f = clamp((distance(vWorld, uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
         rgb = mix(rgb, uFogColor, f * f);
     }
-    fragColor = vec4(Out(rgb * Vignette()), base.a);
+    rgb *= Vignette();
+#if ENCODE
+    rgb = ToSrgb(rgb);
+#endif
+    fragColor = vec4(rgb, base.a);
 }
 )";
 
@@ -313,7 +320,27 @@ struct GlRenderer::Impl {
             return l;
         }
     };
-    Program scene, sky, present, ui, shadow, smooth;
+    Program sky, present, ui, shadow, smooth;
+    // The scene shader's variants by SceneFlags, compiled on first use; `frameSet`: the frame
+    // whose uniforms a variant holds.
+    enum SceneFlags { kTinted = 1, kLit = 2, kShadowed = 4, kSceneVariants = 8 };
+    Program scene[kSceneVariants];
+    std::uint64_t frameSet[kSceneVariants] = {};
+    std::string prefix;
+
+    Program* Scene(int flags) {
+        Program& p = scene[flags];
+        if (!p.id) {
+            std::string err;
+            p.id = LinkProgram(SceneDefines(flags), kSceneVs, kSceneFs, err);
+        }
+        return p.id ? &p : nullptr;
+    }
+    std::string SceneDefines(int flags) const {
+        auto def = [](const char* name, bool on) { return std::string("#define ") + name + (on ? " 1\n" : " 0\n"); };
+        return prefix + def("TINTED", flags & kTinted) + def("LIT", flags & kLit) + def("SHADOWS", flags & kShadowed) +
+               def("ENCODE", smoothEdges);
+    }
 
     struct MeshGpu {
         std::weak_ptr<const Mesh> owner;  // detects a different mesh at a reused address
@@ -357,8 +384,10 @@ struct GlRenderer::Impl {
     ~Impl() {
         for (auto& [mesh, gpu] : meshes) FreeMesh(gpu);
         for (auto& [tex, gpu] : textures) glDeleteTextures(1, &gpu.id);
-        for (Program* p : {&scene, &sky, &present, &ui, &shadow, &smooth})
+        for (Program* p : {&sky, &present, &ui, &shadow, &smooth})
             if (p->id) glDeleteProgram(p->id);
+        for (Program& p : scene)
+            if (p.id) glDeleteProgram(p.id);
         glDeleteFramebuffers(1, &shadowFbo);
         glDeleteTextures(1, &shadowTex);
         glDeleteTextures(1, &whiteTexture);
@@ -604,21 +633,24 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(GlContext& context, const Options
                                                   "precision highp sampler2DShadow;\n"
                                                 : "#version 330 core\n";
     std::string err;
-    impl->scene.id = LinkProgram(prefix, kSceneVs, kSceneFs, err);
-    impl->sky.id = LinkProgram(prefix, kFullscreenVs, kSkyFs, err);
-    impl->present.id = LinkProgram(prefix, kFullscreenVs, kPresentFs, err);
-    impl->ui.id = LinkProgram(prefix, k2dVs, k2dFs, err);
-    impl->shadow.id = LinkProgram(prefix, kShadowVs, kShadowFs, err);
-    impl->smooth.id = LinkProgram(prefix, kFullscreenVs, kSmoothFs, err);
-    if (!impl->scene.id || !impl->sky.id || !impl->present.id || !impl->ui.id || !impl->shadow.id || !impl->smooth.id) {
-        if (error) *error = "GL shaders failed: " + err;
-        return nullptr;
-    }
+    impl->prefix = prefix;
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     impl->samples = std::clamp(options.msaaSamples, 0, std::max(0, static_cast<int>(maxSamples)));
     if (impl->samples == 1) impl->samples = 0;
     impl->smoothEdges = options.smoothEdges && impl->samples == 0;
+    // The fullest variant now, so a shader error shows at once; the others on first use.
+    const int full = Impl::kTinted | Impl::kLit | Impl::kShadowed;
+    impl->scene[full].id = LinkProgram(impl->SceneDefines(full), kSceneVs, kSceneFs, err);
+    impl->sky.id = LinkProgram(prefix, kFullscreenVs, kSkyFs, err);
+    impl->present.id = LinkProgram(prefix, kFullscreenVs, kPresentFs, err);
+    impl->ui.id = LinkProgram(prefix, k2dVs, k2dFs, err);
+    impl->shadow.id = LinkProgram(prefix, kShadowVs, kShadowFs, err);
+    impl->smooth.id = LinkProgram(prefix, kFullscreenVs, kSmoothFs, err);
+    if (!impl->scene[full].id || !impl->sky.id || !impl->present.id || !impl->ui.id || !impl->shadow.id || !impl->smooth.id) {
+        if (error) *error = "GL shaders failed: " + err;
+        return nullptr;
+    }
     glGenTextures(1, &impl->whiteTexture);
     glBindTexture(GL_TEXTURE_2D, impl->whiteTexture);
     const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -772,28 +804,35 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
     // Scene.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glUseProgram(d.scene.id);
-    Matrix4x4 viewProj = view.projection * view.view;
-    glUniformMatrix4fv(d.scene.Loc("uViewProj"), 1, GL_FALSE, viewProj.data());
+    const Matrix4x4 viewProj = view.projection * view.view;
     Vector3 toLight = (-light.direction).normalized();
     if (toLight == Vector3{}) toLight = Vector3::up();
-    glUniform3f(d.scene.Loc("uToLight"), toLight.x, toLight.y, toLight.z);
     const Color lightColor = ToLinear(light.color) * light.intensity;
-    glUniform3f(d.scene.Loc("uLightColor"), lightColor.r, lightColor.g, lightColor.b);
     const Color sky = ToLinear(light.ambientSky), ground = ToLinear(light.ambientGround);
-    glUniform3f(d.scene.Loc("uAmbientSky"), sky.r, sky.g, sky.b);
-    glUniform3f(d.scene.Loc("uAmbientGround"), ground.r, ground.g, ground.b);
-    glUniform3f(d.scene.Loc("uCameraPos"), view.cameraPosition.x, view.cameraPosition.y, view.cameraPosition.z);
-    glUniform3f(d.scene.Loc("uFogColor"), bg.r, bg.g, bg.b);
-    glUniform2f(d.scene.Loc("uFog"), view.fogStart, view.fogEnd);
-    glUniform3f(d.scene.Loc("uVignette"), vignette, invW, invH);
     const float encode = d.smoothEdges ? 1.0f : 0.0f;
-    glUniform1f(d.scene.Loc("uEncode"), encode);
-    glUniform1i(d.scene.Loc("uTex"), 0);
-    glUniform1i(d.scene.Loc("uShadowMap"), 1);
-    glUniformMatrix4fv(d.scene.Loc("uShadowMatrix"), 1, GL_FALSE, shadowMatrix.data());
     const float texel = 1.0f / static_cast<float>(std::max(d.options.shadowMapSize, 1));
     const float normalOffset = 2.0f * std::max(light.shadowRadius, 0.5f) * texel * 1.5f;
+    // Binds the scene variant for these flags, with the frame's uniforms the first time this frame.
+    auto useScene = [&](int flags) -> Impl::Program* {
+        Impl::Program* p = d.Scene(flags);
+        if (!p) return nullptr;
+        glUseProgram(p->id);
+        if (d.frameSet[flags] == d.frame) return p;
+        d.frameSet[flags] = d.frame;
+        glUniformMatrix4fv(p->Loc("uViewProj"), 1, GL_FALSE, viewProj.data());
+        glUniform3f(p->Loc("uToLight"), toLight.x, toLight.y, toLight.z);
+        glUniform3f(p->Loc("uLightColor"), lightColor.r, lightColor.g, lightColor.b);
+        glUniform3f(p->Loc("uAmbientSky"), sky.r, sky.g, sky.b);
+        glUniform3f(p->Loc("uAmbientGround"), ground.r, ground.g, ground.b);
+        glUniform3f(p->Loc("uCameraPos"), view.cameraPosition.x, view.cameraPosition.y, view.cameraPosition.z);
+        glUniform3f(p->Loc("uFogColor"), bg.r, bg.g, bg.b);
+        glUniform2f(p->Loc("uFog"), view.fogStart, view.fogEnd);
+        glUniform3f(p->Loc("uVignette"), vignette, invW, invH);
+        glUniform1i(p->Loc("uTex"), 0);
+        glUniform1i(p->Loc("uShadowMap"), 1);
+        glUniformMatrix4fv(p->Loc("uShadowMatrix"), 1, GL_FALSE, shadowMatrix.data());
+        return p;
+    };
     if (shadows) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, d.shadowTex);
@@ -808,15 +847,17 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
             const Material& m = *items[b.first].material;
             Impl::MeshGpu* g = bindBatch(b);
             if (!g) continue;
-            Color c = ToLinear(m.color());
-            glUniform4f(d.scene.Loc("uColor"), c.r, c.g, c.b, c.a);
             const bool tinted = m.mainTexture() || !items[b.first].mesh->colors.empty();
-            glUniform1f(d.scene.Loc("uTinted"), tinted ? 1.0f : 0.0f);
-            Color e = ToLinear(m.effectiveEmission());
-            glUniform3f(d.scene.Loc("uEmission"), e.r, e.g, e.b);
-            glUniform1f(d.scene.Loc("uLit"), m.shaderName() == Shader::kUnlit ? 0.0f : 1.0f);
+            const bool lit = m.shaderName() != Shader::kUnlit;
             const float strength = shadows && items[b.first].receiveShadows ? std::min(light.shadowStrength, 1.0f) : 0.0f;
-            glUniform3f(d.scene.Loc("uShadow"), strength, texel, normalOffset);
+            Impl::Program* p = useScene((tinted ? Impl::kTinted : 0) | (lit ? Impl::kLit : 0) |
+                                        (lit && strength > 0.0f ? Impl::kShadowed : 0));
+            if (!p) continue;
+            Color c = ToLinear(m.color());
+            glUniform4f(p->Loc("uColor"), c.r, c.g, c.b, c.a);
+            Color e = ToLinear(m.effectiveEmission());
+            glUniform3f(p->Loc("uEmission"), e.r, e.g, e.b);
+            glUniform3f(p->Loc("uShadow"), strength, texel, normalOffset);
             glBindTexture(GL_TEXTURE_2D, d.TextureFor(m.mainTexture()));
             glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(g->indexCount), GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(b.count));
@@ -838,7 +879,6 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
         glBindVertexArray(d.emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++calls;
-        glUseProgram(d.scene.id);
     }
 
     glEnable(GL_BLEND);
