@@ -19,7 +19,8 @@ class GlContext;
 // stay faceted without duplicating vertices or recalculating normals on the CPU. Lit in linear
 // space by the one directional light plus a sky/ground ambient, emission added, optional distance
 // fog, a soft vertical sky gradient behind and an optional vignette (both folded into the scene's
-// shaders: the sky is drawn after the opaque scene and only where it left the frame empty).
+// shaders: the sky is drawn by the edge filter where the scene left alpha 0, or, multisampled,
+// after the opaque scene and only where it left the frame empty).
 // Shadows: a depth pass from the light into a square shadow map over the area around the
 // camera's look point (RenderLight::shadowCenter / shadowRadius), read back with four bilinear
 // hardware-compared taps (percentage-closer filtering, soft edges), fading out at the area's
