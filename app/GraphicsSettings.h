@@ -7,6 +7,7 @@
 namespace GraphicsSettings {
 // Soft shadows of the sun.
 inline Setting<bool> Shadows() { return {"shadows", true}; }
-// Multisampling samples per pixel in the window and in screenshots (0: none).
-inline Setting<int> Multisampling() { return {"msaa", 4}; }
+// Multisampling samples per pixel in the window and in screenshots (0: none, and the edges are
+// smoothed by a filter over the finished scene instead, much cheaper on a software rasteriser).
+inline Setting<int> Multisampling() { return {"msaa", 0}; }
 }  // namespace GraphicsSettings

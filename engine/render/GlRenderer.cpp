@@ -38,12 +38,16 @@ void main() {
 }
 )";
 
-// Colours arrive as written (sRGB) and are lit in linear space; the frame buffer stores sRGB.
+// Colours arrive as written (sRGB) and are lit in linear space; the frame stores sRGB: encoded
+// by an sRGB frame buffer, or by the shader itself where the target is plain 8-bit (uEncode = 1,
+// the edge-filtered scene, which the filter then reads without decoding).
 // The vignette darkens toward the corners of the target (strength, 1 / width, 1 / height).
 constexpr const char* kCommonFs = R"(
 uniform vec3 uVignette;
+uniform float uEncode;
 vec3 ToLinear(vec3 c) { return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c)); }
 vec3 ToSrgb(vec3 c) { return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c)); }
+vec3 Out(vec3 c) { return uEncode > 0.5 ? ToSrgb(c) : c; }
 float Vignette() {
     if (uVignette.x <= 0.0) return 1.0;
     float d = length(gl_FragCoord.xy * uVignette.yz * 2.0 - 1.0);
@@ -57,10 +61,10 @@ in vec3 vWorld;
 in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
+// Compiled in variants (a software rasteriser runs both sides of a branch): TINTED (vertex
+// colours or a texture take part), LIT, SHADOWS (received), ENCODE (into a plain target).
 uniform vec4 uColor;  // linear
-uniform float uTinted; // 1: vertex colours or a texture take part
 uniform vec3 uEmission;
-uniform float uLit;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
@@ -95,22 +99,29 @@ void main() {
     // world is left-handed, so up x right points toward the camera.
     vec3 n = normalize(cross(dFdy(vWorld), dFdx(vWorld)));
     vec4 base = uColor;
-    if (uTinted > 0.5) {
-        vec4 tint = vColor * texture(uTex, vUv);
-        base *= vec4(ToLinear(tint.rgb), tint.a);
-    }
+#if TINTED
+    vec4 tint = vColor * texture(uTex, vUv);
+    base *= vec4(ToLinear(tint.rgb), tint.a);
+#endif
     vec3 rgb = base.rgb;
-    if (uLit > 0.5) {
-        float diffuse = max(dot(n, uToLight), 0.0);
-        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-        rgb *= ambient + uLightColor * (diffuse * Lit(n, diffuse));
-    }
+#if LIT
+    float diffuse = max(dot(n, uToLight), 0.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+#if SHADOWS
+    diffuse *= Lit(n, diffuse);
+#endif
+    rgb *= ambient + uLightColor * diffuse;
+#endif
     rgb += uEmission;
     if (uFog.y > uFog.x) {
         float f = clamp((distance(vWorld, uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
         rgb = mix(rgb, uFogColor, f * f);
     }
-    fragColor = vec4(rgb * Vignette(), base.a);
+    rgb *= Vignette();
+#if ENCODE
+    rgb = ToSrgb(rgb);
+#endif
+    fragColor = vec4(rgb, base.a);
 }
 )";
 
@@ -150,18 +161,61 @@ uniform vec3 uTop;
 uniform vec3 uBottom;
 void main() {
     float t = smoothstep(0.0, 1.0, vUv.y);
-    fragColor = vec4(mix(uBottom, uTop, t) * Vignette(), 1.0);
+    fragColor = vec4(Out(mix(uBottom, uTop, t) * Vignette()), 1.0);
 }
 )";
 
 // Shows the finished (sRGB) frame in the window, whose buffer takes the stored values as they are.
+// An sRGB frame texture decodes to linear, so uEncode = 1 there; a plain one holds the values.
 constexpr const char* kPresentFs = R"(
 in vec2 vUv;
 out vec4 fragColor;
 uniform sampler2D uFrame;
 void main() {
-    vec3 c = texture(uFrame, vUv).rgb;  // decoded to linear by the sRGB texture
-    fragColor = vec4(ToSrgb(c), 1.0);
+    fragColor = vec4(Out(texture(uFrame, vUv).rgb), 1.0);
+}
+)";
+
+// Edge smoothing without multisampling: an FXAA-style filter over the finished scene, which holds
+// sRGB values in a plain 8-bit texture (cheap to read on a software rasteriser; luma as seen) and
+// alpha 0 where nothing was drawn: there the sky (the same gradient and vignette as kSkyFs) shows
+// through, so the sky costs no pass of its own. Where the luma of the four diagonal neighbours
+// shows an edge, the pixel is blended along it from taps a sixth and a half of the edge vector
+// either side; flat areas keep the centre. uTexel: one pixel in texture coordinates.
+constexpr const char* kSmoothFs = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+uniform vec3 uTop;
+uniform vec3 uBottom;
+vec3 gSky;
+vec3 Over(vec4 c) { return c.rgb + (1.0 - c.a) * gSky; }  // premultiplied scene over the sky
+vec3 At(ivec2 p, ivec2 last) { return Over(texelFetch(uScene, clamp(p, ivec2(0), last), 0)); }
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    gSky = ToSrgb(mix(uBottom, uTop, smoothstep(0.0, 1.0, vUv.y)) * Vignette());
+    ivec2 p = ivec2(gl_FragCoord.xy), last = textureSize(uScene, 0) - 1;
+    vec3 m = At(p, last);
+    float lNW = Luma(At(p + ivec2(-1, 1), last));
+    float lNE = Luma(At(p + ivec2(1, 1), last));
+    float lSW = Luma(At(p + ivec2(-1, -1), last));
+    float lSE = Luma(At(p + ivec2(1, -1), last));
+    float lM = Luma(m);
+    float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
+    float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
+    if (lMax - lMin < max(0.0625, lMax * 0.125)) {
+        fragColor = vec4(m, 1.0);
+        return;
+    }
+    vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
+    float reduce = max((lNW + lNE + lSW + lSE) * 0.03125, 1.0 / 128.0);
+    float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
+    vec3 a = 0.5 * (Over(textureLod(uScene, vUv - dir / 6.0, 0.0)) + Over(textureLod(uScene, vUv + dir / 6.0, 0.0)));
+    vec3 b = 0.5 * a + 0.25 * (Over(textureLod(uScene, vUv - dir * 0.5, 0.0)) + Over(textureLod(uScene, vUv + dir * 0.5, 0.0)));
+    float lB = Luma(b);
+    fragColor = vec4(lB < lMin || lB > lMax ? a : b, 1.0);
 }
 )";
 
@@ -179,8 +233,9 @@ void main() {
 }
 )";
 
-// The 2D pass blends in sRGB where the frame buffer lets it store values as they are (desktop
-// GL with sRGB writes off), as the screens were designed; OpenGL ES always encodes, so there the
+// The 2D pass blends in sRGB where the frame buffer lets it store values as they are (a plain
+// frame, or desktop GL with sRGB writes off), as the screens were designed; OpenGL ES always
+// encodes into an sRGB frame, so there the
 // colour is linearised first (uLinear = 1) and blending happens in linear space.
 constexpr const char* k2dFs = R"(
 in vec2 vUv;
@@ -265,7 +320,27 @@ struct GlRenderer::Impl {
             return l;
         }
     };
-    Program scene, sky, present, ui, shadow;
+    Program sky, present, ui, shadow, smooth;
+    // The scene shader's variants by SceneFlags, compiled on first use; `frameSet`: the frame
+    // whose uniforms a variant holds.
+    enum SceneFlags { kTinted = 1, kLit = 2, kShadowed = 4, kSceneVariants = 8 };
+    Program scene[kSceneVariants];
+    std::uint64_t frameSet[kSceneVariants] = {};
+    std::string prefix;
+
+    Program* Scene(int flags) {
+        Program& p = scene[flags];
+        if (!p.id) {
+            std::string err;
+            p.id = LinkProgram(SceneDefines(flags), kSceneVs, kSceneFs, err);
+        }
+        return p.id ? &p : nullptr;
+    }
+    std::string SceneDefines(int flags) const {
+        auto def = [](const char* name, bool on) { return std::string("#define ") + name + (on ? " 1\n" : " 0\n"); };
+        return prefix + def("TINTED", flags & kTinted) + def("LIT", flags & kLit) + def("SHADOWS", flags & kShadowed) +
+               def("ENCODE", smoothEdges);
+    }
 
     struct MeshGpu {
         std::weak_ptr<const Mesh> owner;  // detects a different mesh at a reused address
@@ -293,11 +368,12 @@ struct GlRenderer::Impl {
     std::vector<float> uiData;
     std::vector<float> vertexScratch;
 
-    // Frame targets, sRGB: `fbo` is what the frame is drawn into (multisampled when asked),
-    // `resolveFbo` with the texture `resolveTex` the single-sampled copy read back and shown (the
-    // same as `fbo` without multisampling).
-    GLuint fbo = 0, colorRb = 0, depthRb = 0;
+    // Frame targets, sRGB: `fbo` is what the scene is drawn into (multisampled when asked; with
+    // edge smoothing instead, the texture `sceneTex`), `resolveFbo` with the texture `resolveTex`
+    // the single-sampled frame read back and shown (the same as `fbo` with neither).
+    GLuint fbo = 0, colorRb = 0, depthRb = 0, sceneTex = 0;
     GLuint resolveFbo = 0, resolveTex = 0;
+    bool smoothEdges = false;  // in use: asked for, and no multisampling
     int targetW = 0, targetH = 0;
     int samples = 0;  // in use: the asked number limited to what the driver offers
     // The shadow map: a depth texture seen from the light.
@@ -308,8 +384,10 @@ struct GlRenderer::Impl {
     ~Impl() {
         for (auto& [mesh, gpu] : meshes) FreeMesh(gpu);
         for (auto& [tex, gpu] : textures) glDeleteTextures(1, &gpu.id);
-        for (Program* p : {&scene, &sky, &present, &ui, &shadow})
+        for (Program* p : {&sky, &present, &ui, &shadow, &smooth})
             if (p->id) glDeleteProgram(p->id);
+        for (Program& p : scene)
+            if (p.id) glDeleteProgram(p.id);
         glDeleteFramebuffers(1, &shadowFbo);
         glDeleteTextures(1, &shadowTex);
         glDeleteTextures(1, &whiteTexture);
@@ -335,7 +413,8 @@ struct GlRenderer::Impl {
             glDeleteRenderbuffers(1, &depthRb);
         }
         glDeleteTextures(1, &resolveTex);
-        fbo = colorRb = depthRb = resolveFbo = resolveTex = 0;
+        glDeleteTextures(1, &sceneTex);
+        fbo = colorRb = depthRb = resolveFbo = resolveTex = sceneTex = 0;
         targetW = targetH = 0;
     }
 
@@ -344,16 +423,25 @@ struct GlRenderer::Impl {
         FreeTargets();
         targetW = w;
         targetH = h;
-        glGenTextures(1, &resolveTex);
-        glBindTexture(GL_TEXTURE_2D, resolveTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // With the edge filter, plain 8-bit textures holding sRGB values the shaders encoded.
+        auto frameTexture = [w, h, plain = smoothEdges] {
+            GLuint t = 0;
+            glGenTextures(1, &t);
+            glBindTexture(GL_TEXTURE_2D, t);
+            glTexImage2D(GL_TEXTURE_2D, 0, plain ? GL_RGBA8 : GL_SRGB8_ALPHA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            return t;
+        };
+        resolveTex = frameTexture();
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        if (samples > 0) {
+        if (smoothEdges) {
+            sceneTex = frameTexture();
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTex, 0);
+        } else if (samples > 0) {
             glGenRenderbuffers(1, &colorRb);
             glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_SRGB8_ALPHA8, w, h);
@@ -366,7 +454,7 @@ struct GlRenderer::Impl {
         if (samples > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
         else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb);
-        if (samples > 0) {
+        if (samples > 0 || smoothEdges) {
             glGenFramebuffers(1, &resolveFbo);
             glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTex, 0);
@@ -542,19 +630,24 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(GlContext& context, const Options
                                                   "precision highp sampler2DShadow;\n"
                                                 : "#version 330 core\n";
     std::string err;
-    impl->scene.id = LinkProgram(prefix, kSceneVs, kSceneFs, err);
-    impl->sky.id = LinkProgram(prefix, kFullscreenVs, kSkyFs, err);
-    impl->present.id = LinkProgram(prefix, kFullscreenVs, kPresentFs, err);
-    impl->ui.id = LinkProgram(prefix, k2dVs, k2dFs, err);
-    impl->shadow.id = LinkProgram(prefix, kShadowVs, kShadowFs, err);
-    if (!impl->scene.id || !impl->sky.id || !impl->present.id || !impl->ui.id || !impl->shadow.id) {
-        if (error) *error = "GL shaders failed: " + err;
-        return nullptr;
-    }
+    impl->prefix = prefix;
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     impl->samples = std::clamp(options.msaaSamples, 0, std::max(0, static_cast<int>(maxSamples)));
     if (impl->samples == 1) impl->samples = 0;
+    impl->smoothEdges = options.smoothEdges && impl->samples == 0;
+    // The fullest variant now, so a shader error shows at once; the others on first use.
+    const int full = Impl::kTinted | Impl::kLit | Impl::kShadowed;
+    impl->scene[full].id = LinkProgram(impl->SceneDefines(full), kSceneVs, kSceneFs, err);
+    impl->sky.id = LinkProgram(prefix, kFullscreenVs, kSkyFs, err);
+    impl->present.id = LinkProgram(prefix, kFullscreenVs, kPresentFs, err);
+    impl->ui.id = LinkProgram(prefix, k2dVs, k2dFs, err);
+    impl->shadow.id = LinkProgram(prefix, kShadowVs, kShadowFs, err);
+    impl->smooth.id = LinkProgram(prefix, kFullscreenVs, kSmoothFs, err);
+    if (!impl->scene[full].id || !impl->sky.id || !impl->present.id || !impl->ui.id || !impl->shadow.id || !impl->smooth.id) {
+        if (error) *error = "GL shaders failed: " + err;
+        return nullptr;
+    }
     glGenTextures(1, &impl->whiteTexture);
     glBindTexture(GL_TEXTURE_2D, impl->whiteTexture);
     const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -698,7 +791,10 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
     glViewport(0, 0, w, h);
     SetSrgbWrites(gles, true);
     const Color bg = ToLinear(view.background);
-    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    if (d.smoothEdges)
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);  // the filter puts the sky where alpha stayed 0
+    else
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const float vignette = std::clamp(view.vignette, 0.0f, 1.0f);
     const float invW = 1.0f / static_cast<float>(w), invH = 1.0f / static_cast<float>(h);
@@ -706,26 +802,35 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
     // Scene.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glUseProgram(d.scene.id);
-    Matrix4x4 viewProj = view.projection * view.view;
-    glUniformMatrix4fv(d.scene.Loc("uViewProj"), 1, GL_FALSE, viewProj.data());
+    const Matrix4x4 viewProj = view.projection * view.view;
     Vector3 toLight = (-light.direction).normalized();
     if (toLight == Vector3{}) toLight = Vector3::up();
-    glUniform3f(d.scene.Loc("uToLight"), toLight.x, toLight.y, toLight.z);
     const Color lightColor = ToLinear(light.color) * light.intensity;
-    glUniform3f(d.scene.Loc("uLightColor"), lightColor.r, lightColor.g, lightColor.b);
     const Color sky = ToLinear(light.ambientSky), ground = ToLinear(light.ambientGround);
-    glUniform3f(d.scene.Loc("uAmbientSky"), sky.r, sky.g, sky.b);
-    glUniform3f(d.scene.Loc("uAmbientGround"), ground.r, ground.g, ground.b);
-    glUniform3f(d.scene.Loc("uCameraPos"), view.cameraPosition.x, view.cameraPosition.y, view.cameraPosition.z);
-    glUniform3f(d.scene.Loc("uFogColor"), bg.r, bg.g, bg.b);
-    glUniform2f(d.scene.Loc("uFog"), view.fogStart, view.fogEnd);
-    glUniform3f(d.scene.Loc("uVignette"), vignette, invW, invH);
-    glUniform1i(d.scene.Loc("uTex"), 0);
-    glUniform1i(d.scene.Loc("uShadowMap"), 1);
-    glUniformMatrix4fv(d.scene.Loc("uShadowMatrix"), 1, GL_FALSE, shadowMatrix.data());
+    const float encode = d.smoothEdges ? 1.0f : 0.0f;
     const float texel = 1.0f / static_cast<float>(std::max(d.options.shadowMapSize, 1));
     const float normalOffset = 2.0f * std::max(light.shadowRadius, 0.5f) * texel * 1.5f;
+    // Binds the scene variant for these flags, with the frame's uniforms the first time this frame.
+    auto useScene = [&](int flags) -> Impl::Program* {
+        Impl::Program* p = d.Scene(flags);
+        if (!p) return nullptr;
+        glUseProgram(p->id);
+        if (d.frameSet[flags] == d.frame) return p;
+        d.frameSet[flags] = d.frame;
+        glUniformMatrix4fv(p->Loc("uViewProj"), 1, GL_FALSE, viewProj.data());
+        glUniform3f(p->Loc("uToLight"), toLight.x, toLight.y, toLight.z);
+        glUniform3f(p->Loc("uLightColor"), lightColor.r, lightColor.g, lightColor.b);
+        glUniform3f(p->Loc("uAmbientSky"), sky.r, sky.g, sky.b);
+        glUniform3f(p->Loc("uAmbientGround"), ground.r, ground.g, ground.b);
+        glUniform3f(p->Loc("uCameraPos"), view.cameraPosition.x, view.cameraPosition.y, view.cameraPosition.z);
+        glUniform3f(p->Loc("uFogColor"), bg.r, bg.g, bg.b);
+        glUniform2f(p->Loc("uFog"), view.fogStart, view.fogEnd);
+        glUniform3f(p->Loc("uVignette"), vignette, invW, invH);
+        glUniform1i(p->Loc("uTex"), 0);
+        glUniform1i(p->Loc("uShadowMap"), 1);
+        glUniformMatrix4fv(p->Loc("uShadowMatrix"), 1, GL_FALSE, shadowMatrix.data());
+        return p;
+    };
     if (shadows) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, d.shadowTex);
@@ -740,16 +845,17 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
             const Material& m = *items[b.first].material;
             Impl::MeshGpu* g = bindBatch(b);
             if (!g) continue;
-            Color c = ToLinear(m.color());
-            glUniform4f(d.scene.Loc("uColor"), c.r, c.g, c.b, c.a);
             const bool tinted = m.mainTexture() || !items[b.first].mesh->colors.empty();
-            glUniform1f(d.scene.Loc("uTinted"), tinted ? 1.0f : 0.0f);
+            const bool lit = m.shaderName() != Shader::kUnlit;
+            const float strength = shadows && items[b.first].receiveShadows ? std::min(light.shadowStrength, 1.0f) : 0.0f;
+            Impl::Program* p = useScene((tinted ? Impl::kTinted : 0) | (lit ? Impl::kLit : 0) |
+                                        (lit && strength > 0.0f ? Impl::kShadowed : 0));
+            if (!p) continue;
+            Color c = ToLinear(m.color());
+            glUniform4f(p->Loc("uColor"), c.r, c.g, c.b, c.a);
             Color e = ToLinear(m.effectiveEmission());
-            glUniform3f(d.scene.Loc("uEmission"), e.r, e.g, e.b);
-            glUniform1f(d.scene.Loc("uLit"), m.shaderName() == Shader::kUnlit ? 0.0f : 1.0f);
-            const float strength = shadows && items[b.first].receiveShadows ? std::min(light.shadowStrength, 1.0f)
-                                                                            : 0.0f;
-            glUniform3f(d.scene.Loc("uShadow"), strength, texel, normalOffset);
+            glUniform3f(p->Loc("uEmission"), e.r, e.g, e.b);
+            glUniform3f(p->Loc("uShadow"), strength, texel, normalOffset);
             glBindTexture(GL_TEXTURE_2D, d.TextureFor(m.mainTexture()));
             glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(g->indexCount), GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(b.count));
@@ -759,30 +865,45 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
     drawBatches(false);
 
     // Sky: background at the bottom, lifted toward white at the top (a plain background still
-    // takes the vignette).
-    if (view.skyGradient || vignette > 0.0f) {
+    // takes the vignette); with the edge filter, drawn by the filter.
+    const Color skyTop = view.skyGradient ? ToLinear(Color::Lerp(view.background, Color::white(), 0.45f)) : bg;
+    if ((view.skyGradient || vignette > 0.0f) && !d.smoothEdges) {
         glDepthMask(GL_FALSE);
         glUseProgram(d.sky.id);
-        Color top = view.skyGradient ? ToLinear(Color::Lerp(view.background, Color::white(), 0.45f)) : bg;
-        glUniform3f(d.sky.Loc("uTop"), top.r, top.g, top.b);
+        glUniform3f(d.sky.Loc("uTop"), skyTop.r, skyTop.g, skyTop.b);
         glUniform3f(d.sky.Loc("uBottom"), bg.r, bg.g, bg.b);
         glUniform3f(d.sky.Loc("uVignette"), vignette, invW, invH);
+        glUniform1f(d.sky.Loc("uEncode"), encode);
         glBindVertexArray(d.emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++calls;
-        glUseProgram(d.scene.id);
     }
 
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Alpha accumulates as coverage, so what is drawn over the not-yet-drawn sky stays
+    // premultiplied for the filter to put over it.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     drawBatches(true);
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
 
-    // Resolve the multisampled scene; the 2D pass, whose edges come from its textures, is drawn
-    // single-sampled on top.
-    if (d.resolveFbo != d.fbo) {
+    // Resolve the multisampled scene, or smooth its edges into the frame; the 2D pass, whose
+    // edges come from its textures, is drawn single-sampled on top.
+    if (d.smoothEdges) {
+        glBindFramebuffer(GL_FRAMEBUFFER, d.resolveFbo);
+        glDisable(GL_BLEND);
+        glUseProgram(d.smooth.id);
+        glUniform1i(d.smooth.Loc("uScene"), 0);
+        glUniform2f(d.smooth.Loc("uTexel"), invW, invH);
+        glUniform3f(d.smooth.Loc("uTop"), skyTop.r, skyTop.g, skyTop.b);
+        glUniform3f(d.smooth.Loc("uBottom"), bg.r, bg.g, bg.b);
+        glUniform3f(d.smooth.Loc("uVignette"), vignette, invW, invH);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, d.sceneTex);
+        glBindVertexArray(d.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);  // finishes the frame like the resolve: not counted
+    } else if (d.resolveFbo != d.fbo) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.resolveFbo);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -797,7 +918,7 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
         glUseProgram(d.ui.id);
         glUniform2f(d.ui.Loc("uTarget"), static_cast<float>(w), static_cast<float>(h));
         glUniform1i(d.ui.Loc("uTex"), 0);
-        glUniform1f(d.ui.Loc("uLinear"), gles ? 1.0f : 0.0f);
+        glUniform1f(d.ui.Loc("uLinear"), gles && !d.smoothEdges ? 1.0f : 0.0f);
         d.uiData.resize(quads.size() * 6 * k2dFloats);
         for (std::size_t i = 0; i < quads.size(); ++i) {
             const Quad2D& q = quads[i];
@@ -886,6 +1007,7 @@ void GlRenderer::Present() {
         glUseProgram(d.present.id);
         glUniform1i(d.present.Loc("uFrame"), 0);
         glUniform3f(d.present.Loc("uVignette"), 0.0f, 0.0f, 0.0f);
+        glUniform1f(d.present.Loc("uEncode"), d.smoothEdges ? 0.0f : 1.0f);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, d.resolveTex);
         glBindVertexArray(d.emptyVao);

@@ -10,8 +10,8 @@
 class GlContext;
 
 // The OpenGL backend (desktop GL 3.3 core or GLES 3.0, one shader source for both). Frames are
-// drawn into an offscreen sRGB framebuffer of the context's drawable size, multisampled and then
-// resolved, so CaptureToPng reads exactly what the window shows, at any time; Present() draws
+// drawn into an offscreen framebuffer of the context's drawable size holding sRGB values, then
+// edge-filtered (FXAA-style) or, with multisampling, resolved, so CaptureToPng reads exactly what the window shows, at any time; Present() draws
 // it into the window and swaps.
 //
 // Look: flat-shaded low poly. Face normals come from screen-space derivatives of the world
@@ -19,12 +19,14 @@ class GlContext;
 // stay faceted without duplicating vertices or recalculating normals on the CPU. Lit in linear
 // space by the one directional light plus a sky/ground ambient, emission added, optional distance
 // fog, a soft vertical sky gradient behind and an optional vignette (both folded into the scene's
-// shaders: the sky is drawn after the opaque scene and only where it left the frame empty).
+// shaders: the sky is drawn by the edge filter where the scene left alpha 0, or, multisampled,
+// after the opaque scene and only where it left the frame empty).
 // Shadows: a depth pass from the light into a square shadow map over the area around the
 // camera's look point (RenderLight::shadowCenter / shadowRadius), read back with four bilinear
 // hardware-compared taps (percentage-closer filtering, soft edges), fading out at the area's
 // border. The 2D pass blends as the screens were designed (sRGB values stored as they are) on
-// desktop GL; OpenGL ES always encodes, so there it is linearised and blends in linear space.
+// desktop GL and into the edge-filtered (plain) frame everywhere; into an sRGB frame OpenGL ES
+// always encodes, so there it is linearised and blends in linear space.
 //
 // Mesh vertex data is uploaded on first use and again when Mesh::version() changes (in place
 // with glBufferSubData while the sizes stay the same); index data only when the triangle list
@@ -32,8 +34,9 @@ class GlContext;
 class GlRenderer final : public Renderer {
 public:
     struct Options {
-        int msaaSamples = 4;       // 0 or 1 = no multisampling; limited to what the driver offers
-        int shadowMapSize = 1024;  // texels per side; 0 = never any shadows
+        int msaaSamples = 0;      // 0 or 1 = no multisampling; limited to what the driver offers
+        bool smoothEdges = true;  // without multisampling: an edge filter over the finished scene
+        int shadowMapSize = 1024; // texels per side; 0 = never any shadows
     };
 
     // Needs `context` current on this thread and alive for the renderer's lifetime.

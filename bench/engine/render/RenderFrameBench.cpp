@@ -1,7 +1,7 @@
 // A full game frame on the software rasteriser (Mesa llvmpipe through SDL's offscreen driver):
 // ~200 items in four shapes and two materials, two playground meshes, the connecting strip and the
-// animated low-poly sea (re-uploaded every frame), at 1080 x 1920, with the game's look: 4x
-// multisampling, soft shadows from the light over the playground (the sea neither casts nor
+// animated low-poly sea (re-uploaded every frame), at 1080 x 1920, with the game's look: the edge
+// filter, soft shadows from the light over the playground (the sea neither casts nor
 // receives them, as in the game). Reports draw calls per frame.
 // SINKHOLE_BENCH_SCREENSHOT=file.png writes the last frame.
 #include <benchmark/benchmark.h>
@@ -139,6 +139,7 @@ void BM_RenderGameFrame(benchmark::State& state) {
     }
     GlRenderer::Options ro;
     ro.msaaSamples = static_cast<int>(state.range(0));
+    ro.smoothEdges = state.range(1) != 0;
     auto gl = GlRenderer::Create(*ctx, ro, &error);
     if (!gl) {
         state.SkipWithError(error.c_str());
@@ -166,7 +167,7 @@ void BM_RenderGameFrame(benchmark::State& state) {
     RenderLight light;
     light.direction = Quaternion::Euler(40, -40, 0) * Vector3::forward();
     light.intensity = 1.0f;
-    light.shadows = state.range(1) != 0;
+    light.shadows = state.range(2) != 0;
     light.shadowCenter = {2.75f, 0, 5.25f};  // where the camera looks
     light.shadowRadius = 9.0f;
     float t = 0;
@@ -205,14 +206,15 @@ void BM_RenderGameFrame(benchmark::State& state) {
         if (!gl->CaptureToPng(shot, &error)) std::fprintf(stderr, "screenshot failed: %s\n", error.c_str());
     }
 }
-// Arguments: multisampling samples, shadows on. 4/1 is the game's look; the others show what each
-// part costs.
+// Arguments: multisampling samples, edge filter on (without multisampling), shadows on. 0/1/1 is
+// the game's look; the others show what each part costs, and 4/0/1 the look with multisampling.
 BENCHMARK(BM_RenderGameFrame)
-    ->ArgNames({"msaa", "shadows"})
-    ->Args({4, 1})
-    ->Args({0, 1})
-    ->Args({4, 0})
-    ->Args({0, 0})
+    ->ArgNames({"msaa", "smooth", "shadows"})
+    ->Args({0, 1, 1})
+    ->Args({4, 0, 1})
+    ->Args({0, 0, 1})
+    ->Args({0, 1, 0})
+    ->Args({0, 0, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
