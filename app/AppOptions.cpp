@@ -106,7 +106,9 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& options) {
            "--shadows", [&options](const std::string& v) { options.shadows = v == "on"; },
            "Soft shadows on or off (kept for later runs)")
         ->check(CLI::IsMember({"on", "off"}));
-    cli.add_option("--msaa", options.msaa, "Multisampling samples per pixel, 0 for none: edges smoothed by a filter instead (kept for later runs)")
+    cli.add_option(
+           "--msaa", options.msaa,
+           "Multisampling samples per pixel, 0 for none: edges smoothed by a filter instead (kept for later runs)")
         ->check(CLI::IsMember({0, 2, 4, 8}));
     cli.add_option("--config-server", options.configServer,
                    "Ad configuration server base address (overrides assets/settings/services.json)");

@@ -428,7 +428,8 @@ struct GlRenderer::Impl {
             GLuint t = 0;
             glGenTextures(1, &t);
             glBindTexture(GL_TEXTURE_2D, t);
-            glTexImage2D(GL_TEXTURE_2D, 0, plain ? GL_RGBA8 : GL_SRGB8_ALPHA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexImage2D(GL_TEXTURE_2D, 0, plain ? GL_RGBA8 : GL_SRGB8_ALPHA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -644,7 +645,8 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(GlContext& context, const Options
     impl->ui.id = LinkProgram(prefix, k2dVs, k2dFs, err);
     impl->shadow.id = LinkProgram(prefix, kShadowVs, kShadowFs, err);
     impl->smooth.id = LinkProgram(prefix, kFullscreenVs, kSmoothFs, err);
-    if (!impl->scene[full].id || !impl->sky.id || !impl->present.id || !impl->ui.id || !impl->shadow.id || !impl->smooth.id) {
+    if (!impl->scene[full].id || !impl->sky.id || !impl->present.id || !impl->ui.id || !impl->shadow.id ||
+        !impl->smooth.id) {
         if (error) *error = "GL shaders failed: " + err;
         return nullptr;
     }
@@ -791,10 +793,8 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
     glViewport(0, 0, w, h);
     SetSrgbWrites(gles, true);
     const Color bg = ToLinear(view.background);
-    if (d.smoothEdges)
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);  // the filter puts the sky where alpha stayed 0
-    else
-        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    if (d.smoothEdges) glClearColor(0.0f, 0.0f, 0.0f, 0.0f);  // the filter puts the sky where alpha stayed 0
+    else glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const float vignette = std::clamp(view.vignette, 0.0f, 1.0f);
     const float invW = 1.0f / static_cast<float>(w), invH = 1.0f / static_cast<float>(h);
@@ -847,7 +847,8 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
             if (!g) continue;
             const bool tinted = m.mainTexture() || !items[b.first].mesh->colors.empty();
             const bool lit = m.shaderName() != Shader::kUnlit;
-            const float strength = shadows && items[b.first].receiveShadows ? std::min(light.shadowStrength, 1.0f) : 0.0f;
+            const float strength = shadows && items[b.first].receiveShadows ? std::min(light.shadowStrength, 1.0f)
+                                                                            : 0.0f;
             Impl::Program* p = useScene((tinted ? Impl::kTinted : 0) | (lit ? Impl::kLit : 0) |
                                         (lit && strength > 0.0f ? Impl::kShadowed : 0));
             if (!p) continue;

@@ -11,8 +11,8 @@ class GlContext;
 
 // The OpenGL backend (desktop GL 3.3 core or GLES 3.0, one shader source for both). Frames are
 // drawn into an offscreen framebuffer of the context's drawable size holding sRGB values, then
-// edge-filtered (FXAA-style) or, with multisampling, resolved, so CaptureToPng reads exactly what the window shows, at any time; Present() draws
-// it into the window and swaps.
+// edge-filtered (FXAA-style) or, with multisampling, resolved, so CaptureToPng reads exactly what the window shows, at
+// any time; Present() draws it into the window and swaps.
 //
 // Look: flat-shaded low poly. Face normals come from screen-space derivatives of the world
 // position in the fragment shader, so the ground and the sea, whose vertices move every frame,
@@ -34,9 +34,9 @@ class GlContext;
 class GlRenderer final : public Renderer {
 public:
     struct Options {
-        int msaaSamples = 0;      // 0 or 1 = no multisampling; limited to what the driver offers
-        bool smoothEdges = true;  // without multisampling: an edge filter over the finished scene
-        int shadowMapSize = 1024; // texels per side; 0 = never any shadows
+        int msaaSamples = 0;       // 0 or 1 = no multisampling; limited to what the driver offers
+        bool smoothEdges = true;   // without multisampling: an edge filter over the finished scene
+        int shadowMapSize = 1024;  // texels per side; 0 = never any shadows
     };
 
     // Needs `context` current on this thread and alive for the renderer's lifetime.

@@ -100,7 +100,8 @@ public:
         context_ = GlContext::Create(co, &result_.error);
         if (!context_) return false;
         GlRenderer::Options ro;
-        ro.msaaSamples = options_.msaaSamples;  // the same in the window and offscreen: screenshots show what a player sees
+        ro.msaaSamples =
+            options_.msaaSamples;  // the same in the window and offscreen: screenshots show what a player sees
         ro.smoothEdges = options_.smoothEdges;
         renderer_ = GlRenderer::Create(*context_, ro, &result_.error);
         if (!renderer_) return false;

@@ -31,9 +31,9 @@ public:
             -1;                  // stop after this many frames (the screenshot is taken after the last); < 0: no limit
         bool offscreen = false;  // force the offscreen driver (no window shown)
         bool vsync = true;
-        double fixedDeltaTime = 0.0;  // > 0: every frame advances by this instead of the real time
-        int msaaSamples = 0;        // multisampling, in the window and offscreen alike (0: none)
-        bool smoothEdges = true;    // without multisampling: the renderer's edge filter
+        double fixedDeltaTime = 0.0;              // > 0: every frame advances by this instead of the real time
+        int msaaSamples = 0;                      // multisampling, in the window and offscreen alike (0: none)
+        bool smoothEdges = true;                  // without multisampling: the renderer's edge filter
         const std::atomic<bool>* stop = nullptr;  // stop when it becomes true (SIGINT handler)
     };
     enum class StopReason { FrameLimit, Quit, StopFlag, Error };
