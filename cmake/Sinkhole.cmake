@@ -13,6 +13,11 @@ function(sinkhole_apply_flags target)
   target_compile_options(${target} PRIVATE ${SINKHOLE_WARNINGS})
   if(SINKHOLE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    # GCC 12's flow analysis at -O3 (the release build of make bench) reports out-of-bounds and
+    # overlapping accesses inside libstdc++'s sort and string code that cannot happen; they stay
+    # warnings there. Every other build treats them as errors.
+    target_compile_options(${target} PRIVATE
+      $<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:Release>>:-Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=stringop-overread>)
   endif()
 endfunction()
 
