@@ -350,6 +350,20 @@ def check_runs(out, params, report):
     report.figures.update(totals)
 
 
+# ---- JSON-lines files (the analytics file, the sandbox's ledger) ------------------------------
+
+def json_lines(data, path, invariant, report):
+    """(line number, raw bytes, parsed value) of each non-empty JSON line of `data`; a line that
+    is not complete JSON fails `invariant` and is skipped."""
+    for number, raw in enumerate(data.split(b"\n"), start=1):
+        if not raw:
+            continue
+        try:
+            yield number, raw, json.loads(raw.decode("utf-8"))
+        except (UnicodeDecodeError, ValueError) as e:
+            report.fail(invariant, f"{path} line {number} is not complete JSON ({e}): {raw[:80]!r}")
+
+
 # ---- analytics -------------------------------------------------------------------------------
 
 def read_analytics(path, report):
@@ -361,14 +375,7 @@ def read_analytics(path, report):
     if data and not data.endswith(b"\n"):
         report.fail("analytics", f"{path} ends in the middle of a line")
     events = []
-    for number, raw in enumerate(data.split(b"\n"), start=1):
-        if not raw:
-            continue
-        try:
-            event = json.loads(raw.decode("utf-8"))
-        except (UnicodeDecodeError, ValueError) as e:
-            report.fail("analytics", f"line {number} is not complete JSON ({e}): {raw[:80]!r}")
-            continue
+    for number, raw, event in json_lines(data, path, "analytics", report):
         if not isinstance(event, dict) or not isinstance(event.get("ts"), int) or \
                 not ("event" in event or "user_property" in event):
             report.fail("analytics", f"line {number} is not an event object with a ts: {raw[:80]!r}")
@@ -468,14 +475,7 @@ def read_ledger(path, report):
     if not path.exists():
         report.fail("supply", f"no sandbox ledger {path} (is --ads-ledger passed?)")
         return runs
-    for number, raw in enumerate(path.read_bytes().split(b"\n"), start=1):
-        if not raw:
-            continue
-        try:
-            line = json.loads(raw.decode("utf-8"))
-        except (UnicodeDecodeError, ValueError) as e:
-            report.fail("supply", f"{path} line {number} is not JSON ({e})")
-            continue
+    for _, _, line in json_lines(path.read_bytes(), path, "supply", report):
         runs.setdefault(line.get("pid"), []).append(line)
     return runs
 
