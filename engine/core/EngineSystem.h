@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // A subsystem from another module (input, physics, web requests, renderer, audio, ad SDK
 // dispatch) plugged into the frame loop. Every hook has an empty default; override those you
 // need. Called on the main thread, in ascending `order` (then registration order); see
@@ -21,4 +23,9 @@ public:
     virtual void EndFrame() {}
     // Once, from Engine::Shutdown (after OnApplicationQuit) or when the system is removed.
     virtual void Shutdown() {}
+
+private:
+    friend class FrameProfile;
+    mutable std::int16_t profileLayer_ = -1;  // FrameProfile's row for this system's type, once known
+    mutable std::uint8_t profileGeneration_ = 0;
 };

@@ -107,4 +107,10 @@ int FrameProfile::LayerOf(const Behaviour* behaviour) {
     return behaviour->profileLayer_;
 }
 
-int FrameProfile::LayerOf(const EngineSystem* system) { return Classify(typeid(*system), "engine systems"); }
+int FrameProfile::LayerOf(const EngineSystem* system) {
+    if (system->profileLayer_ < 0 || system->profileGeneration_ != generation_) {
+        system->profileLayer_ = static_cast<std::int16_t>(Classify(typeid(*system), "engine systems"));
+        system->profileGeneration_ = generation_;
+    }
+    return system->profileLayer_;
+}
