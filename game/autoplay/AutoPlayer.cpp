@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <queue>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -41,8 +43,8 @@ struct Grid {
     }
 };
 
-Grid MakeGrid(float minZ, const std::vector<Vector3>& discs) {
-    Grid g;
+// Fills `g` (its buffer reused from the last plan).
+void MakeGrid(Grid& g, float minZ, const std::vector<Vector3>& discs) {
     g.x0 = LevelLayout::HoleMinX;
     g.z0 = LevelLayout::HoleMinZ + minZ;
     g.nx = static_cast<int>(std::floor((LevelLayout::HoleMaxX - LevelLayout::HoleMinX) / kCell + 1e-3f)) + 1;
@@ -61,7 +63,51 @@ Grid MakeGrid(float minZ, const std::vector<Vector3>& discs) {
             }
         }
     }
-    return g;
+}
+
+// The search's per-cell state, kept between plans (a plan runs every few frames): a cell's cost
+// and parent hold only while its stamp is the current plan's, so nothing is cleared per plan.
+struct SearchCells {
+    std::vector<float> cost;
+    std::vector<int> parent;
+    std::vector<std::uint32_t> stamp;
+    std::uint32_t current = 0;
+
+    void Begin(std::size_t n) {
+        if (stamp.size() != n) {
+            cost.assign(n, 0.0f);
+            parent.assign(n, -1);
+            stamp.assign(n, 0u);
+            current = 0;
+        }
+        if (++current == 0) {  // wrapped: every stamp looks current
+            std::fill(stamp.begin(), stamp.end(), 0u);
+            current = 1;
+        }
+    }
+    float Cost(int i) const {
+        return stamp[static_cast<std::size_t>(i)] == current ? cost[static_cast<std::size_t>(i)] : 1e30f;
+    }
+    int Parent(int i) const {
+        return stamp[static_cast<std::size_t>(i)] == current ? parent[static_cast<std::size_t>(i)] : -1;
+    }
+    void Set(int i, float c, int p) {
+        stamp[static_cast<std::size_t>(i)] = current;
+        cost[static_cast<std::size_t>(i)] = c;
+        parent[static_cast<std::size_t>(i)] = p;
+    }
+};
+
+// Scratch of PlanPath (main thread only, as the player is).
+struct PlanScratch {
+    Grid grid;
+    SearchCells cells;
+    std::vector<std::pair<float, int>> open;  // a min-heap, as std::priority_queue keeps it
+};
+
+PlanScratch& Scratch() {
+    static PlanScratch scratch;
+    return scratch;
 }
 
 }  // namespace
@@ -71,7 +117,9 @@ void AutoPlayer::ResetStats() { g_stats = {}; }
 
 // Discs are (x, z, radius) packed into Vector3 as (x, y = z, z = radius).
 std::vector<Vector2> AutoPlayer::PlanPath(Vector2 from, Vector2 to, float minZ, const std::vector<Vector3>& discs) {
-    Grid g = MakeGrid(minZ, discs);
+    PlanScratch& scratch = Scratch();
+    Grid& g = scratch.grid;
+    MakeGrid(g, minZ, discs);
     int sx, sz, tx, tz;
     g.Nearest(from, sx, sz);
     g.Nearest(to, tx, tz);
@@ -100,20 +148,23 @@ std::vector<Vector2> AutoPlayer::PlanPath(Vector2 from, Vector2 to, float minZ, 
         to = g.Center(tx, tz);
     }
     const int n = g.nx * g.nz;
-    std::vector<float> cost(static_cast<std::size_t>(n), 1e30f);
-    std::vector<int> parent(static_cast<std::size_t>(n), -1);
-    using Node = std::pair<float, int>;
-    std::priority_queue<Node, std::vector<Node>, std::greater<>> open;
+    SearchCells& cells = scratch.cells;
+    cells.Begin(static_cast<std::size_t>(n));
+    std::vector<std::pair<float, int>>& open = scratch.open;
+    open.clear();
+    const std::greater<> later;  // the heap's top is the smallest (f, cell)
     int start = g.Index(sx, sz), goal = g.Index(tx, tz);
-    cost[static_cast<std::size_t>(start)] = 0;
+    cells.Set(start, 0.0f, -1);
     auto h = [&](int ix, int iz) { return std::hypot(static_cast<float>(ix - tx), static_cast<float>(iz - tz)); };
-    open.push({h(sx, sz), start});
+    open.push_back({h(sx, sz), start});
+    std::push_heap(open.begin(), open.end(), later);
     while (!open.empty()) {
-        auto [f, cur] = open.top();
-        open.pop();
+        std::pop_heap(open.begin(), open.end(), later);
+        auto [f, cur] = open.back();
+        open.pop_back();
         if (cur == goal) break;
         int cx = cur % g.nx, cz = cur / g.nx;
-        float base = cost[static_cast<std::size_t>(cur)];
+        float base = cells.Cost(cur);
         if (f - h(cx, cz) > base + 1e-4f) continue;
         for (int dz = -1; dz <= 1; ++dz) {
             for (int dx = -1; dx <= 1; ++dx) {
@@ -128,17 +179,17 @@ std::vector<Vector2> AutoPlayer::PlanPath(Vector2 from, Vector2 to, float minZ, 
                      g.blocked[static_cast<std::size_t>(g.Index(cx, cz + dz))]))
                     continue;
                 float c = base + ((dx && dz) ? 1.41421356f : 1.0f);
-                if (c < cost[static_cast<std::size_t>(ni)]) {
-                    cost[static_cast<std::size_t>(ni)] = c;
-                    parent[static_cast<std::size_t>(ni)] = cur;
-                    open.push({c + h(nx, nz), ni});
+                if (c < cells.Cost(ni)) {
+                    cells.Set(ni, c, cur);
+                    open.push_back({c + h(nx, nz), ni});
+                    std::push_heap(open.begin(), open.end(), later);
                 }
             }
         }
     }
-    if (parent[static_cast<std::size_t>(goal)] < 0 && goal != start) return {};
+    if (cells.Parent(goal) < 0 && goal != start) return {};
     std::vector<Vector2> path;
-    for (int i = goal; i >= 0 && i != start; i = parent[static_cast<std::size_t>(i)]) {
+    for (int i = goal; i >= 0 && i != start; i = cells.Parent(i)) {
         path.push_back(g.Center(i % g.nx, i / g.nx));
     }
     std::reverse(path.begin(), path.end());
