@@ -148,11 +148,6 @@ void Transform::UpdateWorld() const {
     ++version_;
 }
 
-unsigned Transform::version() const {
-    UpdateWorld();
-    return version_;
-}
-
 const Matrix4x4& Transform::localToWorldMatrix() const {
     UpdateWorld();
     return world_;

@@ -88,7 +88,10 @@ public:
 
     // Bumped on every change of this transform or an ancestor (renderers and physics compare it
     // to what they saw last; cheaper than a flag that someone must clear).
-    unsigned version() const;
+    unsigned version() const {
+        if (dirty_) UpdateWorld();
+        return version_;
+    }
 
 private:
     friend struct EngineAccess;

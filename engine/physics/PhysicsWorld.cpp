@@ -71,6 +71,9 @@ struct PhysicsWorld::Impl {
 
     std::vector<Collider*> colliders;
     std::vector<Rigidbody*> bodies;
+    // Sync's copies of the two lists (their storage kept from step to step).
+    std::vector<Collider*> colliderScratch;
+    std::vector<Rigidbody*> bodyScratch;
     std::uint64_t matrixVersion = 0;
     Vector3 gravity{};
 
@@ -230,8 +233,8 @@ struct PhysicsWorld::Impl {
         matrixVersion = Physics::layerMatrixVersion();
 
         // Structure: shapes, layers, scales. Copies: PreStep may rebind (and so edit the lists).
-        const std::vector<Collider*> colliderList = colliders;
-        for (Collider* c : colliderList) {
+        colliderScratch.assign(colliders.begin(), colliders.end());
+        for (Collider* c : colliderScratch) {
             if (!Registered(c)) continue;
             c->PreStep();
             ColliderState& s = c->state();
@@ -242,8 +245,8 @@ struct PhysicsWorld::Impl {
             if (!rebind && !s.inWorld && !s.partOf && s.shape) rebind = true;  // not placed yet
             if (rebind) BindCollider(c);
         }
-        const std::vector<Rigidbody*> bodyList = bodies;
-        for (Rigidbody* rb : bodyList) {
+        bodyScratch.assign(bodies.begin(), bodies.end());
+        for (Rigidbody* rb : bodyScratch) {
             if (!Registered(rb)) continue;
             RigidbodyState& s = rb->state();
             if (s.dirty || refilter || !s.inWorld || s.proxy.layer != rb->gameObject()->layer()) BindBody(rb);
