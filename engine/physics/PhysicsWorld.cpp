@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -81,7 +81,14 @@ struct PhysicsWorld::Impl {
         Ref<Collider> a;
         Ref<Collider> b;
     };
-    std::map<std::pair<int, int>, TriggerPair> triggerPairs;
+    // A touching trigger pair under its key (the two instance ids, smaller first).
+    struct KeyedPair {
+        std::pair<int, int> key;
+        TriggerPair pair;
+    };
+    // The pairs overlapping after the last step, sorted by key, one entry per key.
+    std::vector<KeyedPair> triggerPairs;
+    std::vector<KeyedPair> touching;  // DiffTriggers' list of this step (storage kept)
 
     Impl() {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
@@ -203,13 +210,9 @@ struct PhysicsWorld::Impl {
     }
 
     void DropPairsOf(const Collider* c) {
-        for (auto it = triggerPairs.begin(); it != triggerPairs.end();) {
-            if (it->second.a.get() == c || it->second.b.get() == c || !it->second.a || !it->second.b) {
-                it = triggerPairs.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        std::erase_if(triggerPairs, [c](const KeyedPair& k) {
+            return k.pair.a.get() == c || k.pair.b.get() == c || !k.pair.a || !k.pair.b;
+        });
     }
 
     Collider* ColliderOf(const PhysicsProxy& p, int childIndex) const {
@@ -304,35 +307,50 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    // Overlaps of this step against the last; returns (enters, exits).
+    // Overlaps of this step against the last; returns (enters, exits), each in key order.
     std::pair<std::vector<TriggerPair>, std::vector<TriggerPair>> DiffTriggers() {
-        std::map<std::pair<int, int>, TriggerPair> now;
+        touching.clear();
         const int manifolds = dispatcher.getNumManifolds();
         for (int i = 0; i < manifolds; ++i) {
             btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
             const PhysicsProxy* pa = ProxyOf(m->getBody0());
             const PhysicsProxy* pb = ProxyOf(m->getBody1());
             if (!pa || !pb || !(pa->isTrigger || pb->isTrigger)) continue;
-            const btManifoldPoint* touching = nullptr;
+            const btManifoldPoint* point = nullptr;
             for (int k = 0; k < m->getNumContacts(); ++k) {
                 if (m->getContactPoint(k).getDistance() < 0.0f) {
-                    touching = &m->getContactPoint(k);
+                    point = &m->getContactPoint(k);
                     break;
                 }
             }
-            if (!touching) continue;
-            Collider* a = ColliderOf(*pa, touching->m_index0);
-            Collider* b = ColliderOf(*pb, touching->m_index1);
+            if (!point) continue;
+            Collider* a = ColliderOf(*pa, point->m_index0);
+            Collider* b = ColliderOf(*pb, point->m_index1);
             if (!a || !b || a == b) continue;
             const int ia = a->GetInstanceID(), ib = b->GetInstanceID();
-            now.emplace(std::make_pair(std::min(ia, ib), std::max(ia, ib)), TriggerPair{a, b});
+            touching.push_back({{std::min(ia, ib), std::max(ia, ib)}, TriggerPair{a, b}});
         }
+        // One entry per key, the first manifold's (stable sort, then the first of each run).
+        auto byKey = [](const KeyedPair& x, const KeyedPair& y) { return x.key < y.key; };
+        std::stable_sort(touching.begin(), touching.end(), byKey);
+        touching.erase(std::unique(touching.begin(), touching.end(),
+                                   [](const KeyedPair& x, const KeyedPair& y) { return x.key == y.key; }),
+                       touching.end());
+        // Both lists sorted: one walk finds the keys new this step and the keys gone.
         std::vector<TriggerPair> enters, exits;
-        for (auto& [key, pair] : now)
-            if (!triggerPairs.count(key)) enters.push_back(pair);
-        for (auto& [key, pair] : triggerPairs)
-            if (!now.count(key) && pair.a && pair.b) exits.push_back(pair);
-        triggerPairs = std::move(now);
+        std::size_t i = 0, j = 0;
+        while (i < touching.size() || j < triggerPairs.size()) {
+            if (j == triggerPairs.size() || (i < touching.size() && touching[i].key < triggerPairs[j].key)) {
+                enters.push_back(touching[i++].pair);
+            } else if (i == touching.size() || triggerPairs[j].key < touching[i].key) {
+                const TriggerPair& gone = triggerPairs[j++].pair;
+                if (gone.a && gone.b) exits.push_back(gone);
+            } else {
+                ++i;
+                ++j;
+            }
+        }
+        triggerPairs.swap(touching);
         return {std::move(enters), std::move(exits)};
     }
 };
