@@ -55,11 +55,14 @@ void MakeGrid(Grid& g, float minZ, const std::vector<Vector3>& discs) {
         int bx = std::min(g.nx - 1, static_cast<int>(std::ceil((d.x + d.z - g.x0) / kCell)));
         int az = std::max(0, static_cast<int>(std::floor((d.y - d.z - g.z0) / kCell)));
         int bz = std::min(g.nz - 1, static_cast<int>(std::ceil((d.y + d.z - g.z0) / kCell)));
+        const float r2 = d.z * d.z;
         for (int iz = az; iz <= bz; ++iz) {
+            const float dz = (g.z0 + iz * kCell) - d.y;  // the cell centre's z, as Center gives it
+            const float dz2 = dz * dz;
+            std::uint8_t* row = g.blocked.data() + static_cast<std::size_t>(g.Index(0, iz));
             for (int ix = ax; ix <= bx; ++ix) {
-                Vector2 c = g.Center(ix, iz);
-                float dx = c.x - d.x, dz = c.y - d.y;
-                if (dx * dx + dz * dz < d.z * d.z) g.blocked[static_cast<std::size_t>(g.Index(ix, iz))] = 1;
+                const float dx = (g.x0 + ix * kCell) - d.x;
+                if (dx * dx + dz2 < r2) row[ix] = 1;
             }
         }
     }
