@@ -90,32 +90,35 @@ MeshCollisionShape::Update MeshCollisionShape::Sync(const Mesh& mesh) {
     m.version = mesh.version();
     if (!m.shape) return Update::None;
 
-    // Copy the moved vertices, gathering the box over their old and new places and the box over
-    // the whole new mesh (to tell whether the tree's quantisation bounds still hold).
+    // Copy the moved vertices, gathering the box over their old and new places. Every vertex lay
+    // inside the tree's quantisation bounds after the last update (a build or a full refit puts
+    // the bounds around the whole mesh; a partial refit is done only while all lie inside), so
+    // the bounds still hold when every moved vertex lies inside them.
     const size_t n = mesh.vertices.size();
     const Vector3* src = mesh.vertices.data();
     Vector3* dst = m.vertices.data();
-    Vector3 lo = src[0], hi = src[0];
     Vector3 movedLo{1e30f, 1e30f, 1e30f}, movedHi{-1e30f, -1e30f, -1e30f};
-    bool moved = false;
+    bool moved = false, inside = true;
     for (size_t i = 0; i < n; ++i) {
         const Vector3 v = src[i];
-        Extend(lo, hi, v);
         if (!(v == dst[i])) {
             Extend(movedLo, movedHi, dst[i]);
             Extend(movedLo, movedHi, v);
             dst[i] = v;
             moved = true;
+            inside = inside && Inside(v, v, m.boundsMin, m.boundsMax);
         }
     }
     if (!moved) return Update::None;
     movedMin_ = movedLo;
     movedMax_ = movedHi;
 
-    if (Inside(lo, hi, m.boundsMin, m.boundsMax)) {
+    if (inside) {
         m.shape->partialRefitTree(ToBt(movedLo), ToBt(movedHi));
         return Update::Partial;
     }
+    Vector3 lo = dst[0], hi = dst[0];
+    for (size_t i = 0; i < n; ++i) Extend(lo, hi, dst[i]);
     const btVector3 pad(kBoundsPadding, kBoundsPadding, kBoundsPadding);
     m.boundsMin = ToBt(lo) - pad;
     m.boundsMax = ToBt(hi) + pad;
