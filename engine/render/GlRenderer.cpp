@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 #include "engine/mesh/Mesh.h"
@@ -348,6 +349,7 @@ struct GlRenderer::Impl {
         std::uint64_t version = 0, topologyVersion = 0;
         std::size_t vertexCount = 0, indexCount = 0;
         std::uint64_t lastFrame = 0;
+        Vector3 boundsMin, boundsMax;  // of the uploaded vertices, mesh space
     };
     std::unordered_map<const Mesh*, MeshGpu> meshes;
 
@@ -519,7 +521,14 @@ struct GlRenderer::Impl {
             const std::size_t n = mesh.vertices.size();
             vertexScratch.resize(n * kVertexFloats);
             const bool hasUv = mesh.uv.size() == n, hasColor = mesh.colors.size() == n;
+            g.boundsMin = n ? mesh.vertices[0] : Vector3{};
+            g.boundsMax = g.boundsMin;
             for (std::size_t i = 0; i < n; ++i) {
+                const Vector3& p = mesh.vertices[i];
+                g.boundsMin = {std::min(g.boundsMin.x, p.x), std::min(g.boundsMin.y, p.y),
+                               std::min(g.boundsMin.z, p.z)};
+                g.boundsMax = {std::max(g.boundsMax.x, p.x), std::max(g.boundsMax.y, p.y),
+                               std::max(g.boundsMax.z, p.z)};
                 float* v = &vertexScratch[i * kVertexFloats];
                 v[0] = mesh.vertices[i].x;
                 v[1] = mesh.vertices[i].y;
@@ -717,6 +726,20 @@ Matrix4x4 ShadowMatrix(const RenderLight& light, int mapSize, Matrix4x4& lightVi
     return bias * lightViewProj;
 }
 
+// Distance from `eye` to the nearest point of the world box around a mesh-space box placed by `model`.
+float NearestDistance(const Matrix4x4& model, Vector3 lo, Vector3 hi, Vector3 eye) {
+    const Vector3 c = model.MultiplyPoint3x4((lo + hi) * 0.5f), e = (hi - lo) * 0.5f;
+    float sum = 0.0f;
+    for (int r = 0; r < 3; ++r) {
+        const float extent = std::fabs(model.at(r, 0)) * e.x + std::fabs(model.at(r, 1)) * e.y +
+                             std::fabs(model.at(r, 2)) * e.z;
+        const float centre = r == 0 ? c.x : r == 1 ? c.y : c.z, at = r == 0 ? eye.x : r == 1 ? eye.y : eye.z;
+        const float gap = std::max(std::fabs(at - centre) - extent, 0.0f);
+        sum += gap * gap;
+    }
+    return std::sqrt(sum);
+}
+
 void SetSrgbWrites(bool gles, bool on) {
     if (gles) return;  // OpenGL ES always encodes into an sRGB buffer
     if (on) glEnable(GL_FRAMEBUFFER_SRGB);
@@ -839,8 +862,25 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
 
     // Opaque batches, the sky where they left the frame empty, then the translucent batches
     // (main colour alpha below 1) without depth writes.
+    // Opaque batches nearest first, so the depth test spares the shading of what they hide.
+    std::vector<std::pair<float, std::size_t>> drawOrder;
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+        const Batch& b = batches[i];
+        float nearest = 0.0f;
+        if (!translucent(b)) {
+            Impl::MeshGpu& g = d.Upload(items[b.first].mesh);
+            nearest = std::numeric_limits<float>::max();
+            for (std::size_t k = b.first; k < b.first + b.count; ++k)
+                nearest = std::min(nearest,
+                                   NearestDistance(items[k].model, g.boundsMin, g.boundsMax, view.cameraPosition));
+        }
+        drawOrder.emplace_back(nearest, i);
+    }
+    std::stable_sort(drawOrder.begin(), drawOrder.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     auto drawBatches = [&](bool translucentPass) {
-        for (const Batch& b : batches) {
+        for (const auto& [key, index] : drawOrder) {
+            const Batch& b = batches[index];
             if (translucent(b) != translucentPass) continue;
             const Material& m = *items[b.first].material;
             Impl::MeshGpu* g = bindBatch(b);
