@@ -26,15 +26,24 @@ layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 uniform mat4 uViewProj;
+uniform vec3 uCameraPos;
+uniform vec2 uFog;
+uniform mat4 uShadowMatrix;
 out vec3 vWorld;
 out vec2 vUv;
 out vec4 vColor;
+out float vFog;
+out vec3 vShadow;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPos, 1.0);
     vWorld = world.xyz;
     vUv = aUv;
     vColor = aColor;
+    // Distance fog varies little across a triangle, and the light's projection is affine: both
+    // are interpolated from the vertices.
+    vFog = uFog.y > uFog.x ? clamp((distance(world.xyz, uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0) : 0.0;
+    vShadow = (uShadowMatrix * world).xyz;
     gl_Position = uViewProj * world;
 }
 )";
@@ -43,11 +52,14 @@ void main() {
 // by an sRGB frame buffer, or by the shader itself where the target is plain 8-bit (uEncode = 1,
 // the edge-filtered scene, which the filter then reads without decoding).
 // The vignette darkens toward the corners of the target (strength, 1 / width, 1 / height).
+constexpr const char* kColourSpace = R"(
+vec3 ToLinear(vec3 c) { return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c)); }
+vec3 ToSrgb(vec3 c) { return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c)); }
+)";
+
 constexpr const char* kCommonFs = R"(
 uniform vec3 uVignette;
 uniform float uEncode;
-vec3 ToLinear(vec3 c) { return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c)); }
-vec3 ToSrgb(vec3 c) { return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c)); }
 vec3 Out(vec3 c) { return uEncode > 0.5 ? ToSrgb(c) : c; }
 float Vignette() {
     if (uVignette.x <= 0.0) return 1.0;
@@ -61,6 +73,8 @@ constexpr const char* kSceneFs = R"(
 in vec3 vWorld;
 in vec2 vUv;
 in vec4 vColor;
+in float vFog;
+in vec3 vShadow;
 out vec4 fragColor;
 // Compiled in variants (a software rasteriser runs both sides of a branch): TINTED (vertex
 // colours or a texture take part), LIT, SHADOWS (received), ENCODE (into a plain target).
@@ -70,29 +84,27 @@ uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
-uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
-uniform vec2 uFog;
 uniform sampler2D uTex;
-// Shadows: the map (compared in hardware, bilinear: each tap is a 2 x 2 PCF), world -> map
-// matrix, and (strength for this batch, one texel in map units, normal offset in world units).
+// Shadows: the map (compared in hardware, bilinear: each tap is a 2 x 2 PCF), the normal offset
+// in map coordinates per unit of world normal, and (strength for this batch, one texel in map
+// units). vShadow is the world position in map coordinates, from the vertex shader.
 uniform sampler2DShadow uShadowMap;
-uniform mat4 uShadowMatrix;
-uniform vec3 uShadow;
+uniform mat3 uShadowNormal;
+uniform vec2 uShadow;
 
 float Lit(vec3 n, float diffuse) {
     if (uShadow.x <= 0.0 || diffuse <= 0.0) return 1.0;
     // Offsetting along the face normal keeps lit faces from shadowing themselves.
-    vec3 p = (uShadowMatrix * vec4(vWorld + n * uShadow.z, 1.0)).xyz;
+    vec3 p = vShadow + uShadowNormal * n;
     vec2 edge = abs(p.xy - 0.5) * 2.0;
     float fade = smoothstep(0.8, 1.0, max(edge.x, edge.y));
     if (fade >= 1.0 || p.z >= 1.0) return 1.0;
-    float t = uShadow.y * 1.25;
-    float s = texture(uShadowMap, vec3(p.xy + vec2(-t, -t), p.z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(t, -t), p.z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-t, t), p.z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(t, t), p.z));
-    return mix(1.0 - uShadow.x * (1.0 - s * 0.25), 1.0, fade);
+    // Two taps a texel and a half apart along the diagonal, each a bilinear 2 x 2 comparison.
+    float t = uShadow.y * 0.75;
+    float s = texture(uShadowMap, vec3(p.xy - t, p.z)) + texture(uShadowMap, vec3(p.xy + t, p.z));
+    s *= 0.5;
+    return mix(1.0 - uShadow.x * (1.0 - s), 1.0, fade);
 }
 
 void main() {
@@ -114,11 +126,10 @@ void main() {
     rgb *= ambient + uLightColor * diffuse;
 #endif
     rgb += uEmission;
-    if (uFog.y > uFog.x) {
-        float f = clamp((distance(vWorld, uCameraPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-        rgb = mix(rgb, uFogColor, f * f);
-    }
-    rgb *= Vignette();
+    rgb = mix(rgb, uFogColor, vFog * vFog);
+#if !ENCODE
+    rgb *= Vignette();  // the edge filter applies it to the encoded scene
+#endif
 #if ENCODE
     rgb = ToSrgb(rgb);
 #endif
@@ -154,15 +165,39 @@ void main() {
 }
 )";
 
-// uTop and uBottom are linear.
-constexpr const char* kSkyFs = R"(
-in vec2 vUv;
-out vec4 fragColor;
+// The full screen as a grid of uGrid cells, two triangles each from gl_VertexID, at the far plane.
+// The sky's gradient and the vignette change slowly across the screen, so they are worked out at
+// the grid's corners and interpolated rather than per pixel: vSky, the sky (sRGB when uEncode = 1,
+// else linear), and vShade, the vignette as a factor on stored sRGB values. uTop and uBottom are
+// linear.
+constexpr const char* kScreenGridVs = R"(
+uniform ivec2 uGrid;
 uniform vec3 uTop;
 uniform vec3 uBottom;
+uniform float uVignetteStrength;
+uniform float uEncode;
+out vec2 vUv;
+out vec3 vSky;
+out float vShade;
 void main() {
-    float t = smoothstep(0.0, 1.0, vUv.y);
-    fragColor = vec4(Out(mix(uBottom, uTop, t) * Vignette()), 1.0);
+    int cell = gl_VertexID / 6, corner = gl_VertexID % 6;  // corners 0 1 2, 0 2 3 of the cell
+    ivec2 c = ivec2(cell % uGrid.x, cell / uGrid.x);
+    c += ivec2(corner == 1 || corner == 2 || corner == 4 ? 1 : 0, corner >= 2 && corner != 3 ? 1 : 0);
+    vec2 uv = vec2(c) / vec2(uGrid);
+    vUv = uv;
+    float k = 1.0 - uVignetteStrength * smoothstep(0.55, 1.45, length(uv * 2.0 - 1.0));
+    vec3 sky = mix(uBottom, uTop, smoothstep(0.0, 1.0, uv.y)) * k * k;
+    vSky = uEncode > 0.5 ? ToSrgb(sky) : sky;
+    vShade = pow(k, 2.0 / 2.2);  // k * k in linear light
+    gl_Position = vec4(uv * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFs = R"(
+in vec3 vSky;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(vSky, 1.0);
 }
 )";
 
@@ -180,22 +215,22 @@ void main() {
 // Edge smoothing without multisampling: an FXAA-style filter over the finished scene, which holds
 // sRGB values in a plain 8-bit texture (cheap to read on a software rasteriser; luma as seen) and
 // alpha 0 where nothing was drawn: there the sky (the same gradient and vignette as kSkyFs) shows
-// through, so the sky costs no pass of its own. Where the luma of the four diagonal neighbours
-// shows an edge, the pixel is blended along it from taps a sixth and a half of the edge vector
-// either side; flat areas keep the centre. uTexel: one pixel in texture coordinates.
+// through, so the sky costs no pass of its own; the scene's vignette is applied here too. Where
+// the luma of the four diagonal neighbours shows an edge, the pixel is the mean of two bilinear
+// taps a sixth of the edge vector either side along it; flat areas keep the centre. (A software
+// rasteriser runs every tap for every pixel, so the filter keeps to six.) uTexel: one pixel in
+// texture coordinates.
 constexpr const char* kSmoothFs = R"(
 in vec2 vUv;
+in vec3 vSky;
+in float vShade;
 out vec4 fragColor;
 uniform sampler2D uScene;
 uniform vec2 uTexel;
-uniform vec3 uTop;
-uniform vec3 uBottom;
-vec3 gSky;
-vec3 Over(vec4 c) { return c.rgb + (1.0 - c.a) * gSky; }  // premultiplied scene over the sky
+vec3 Over(vec4 c) { return c.rgb * vShade + (1.0 - c.a) * vSky; }  // premultiplied scene over the sky
 vec3 At(ivec2 p, ivec2 last) { return Over(texelFetch(uScene, clamp(p, ivec2(0), last), 0)); }
 float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-    gSky = ToSrgb(mix(uBottom, uTop, smoothstep(0.0, 1.0, vUv.y)) * Vignette());
     ivec2 p = ivec2(gl_FragCoord.xy), last = textureSize(uScene, 0) - 1;
     vec3 m = At(p, last);
     float lNW = Luma(At(p + ivec2(-1, 1), last));
@@ -214,9 +249,7 @@ void main() {
     float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
     dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
     vec3 a = 0.5 * (Over(textureLod(uScene, vUv - dir / 6.0, 0.0)) + Over(textureLod(uScene, vUv + dir / 6.0, 0.0)));
-    vec3 b = 0.5 * a + 0.25 * (Over(textureLod(uScene, vUv - dir * 0.5, 0.0)) + Over(textureLod(uScene, vUv + dir * 0.5, 0.0)));
-    float lB = Luma(b);
-    fragColor = vec4(lB < lMin || lB > lMax ? a : b, 1.0);
+    fragColor = vec4(a, 1.0);
 }
 )";
 
@@ -257,7 +290,7 @@ Color ToLinear(Color c) {
 
 GLuint CompileShader(GLenum type, const std::string& prefix, const char* body, std::string& error) {
     GLuint shader = glCreateShader(type);
-    std::string source = prefix + (type == GL_FRAGMENT_SHADER ? kCommonFs : "") + body;
+    std::string source = prefix + kColourSpace + (type == GL_FRAGMENT_SHADER ? kCommonFs : "") + body;
     const char* src = source.c_str();
     glShaderSource(shader, 1, &src, nullptr);
     glCompileShader(shader);
@@ -649,11 +682,11 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(GlContext& context, const Options
     // The fullest variant now, so a shader error shows at once; the others on first use.
     const int full = Impl::kTinted | Impl::kLit | Impl::kShadowed;
     impl->scene[full].id = LinkProgram(impl->SceneDefines(full), kSceneVs, kSceneFs, err);
-    impl->sky.id = LinkProgram(prefix, kFullscreenVs, kSkyFs, err);
+    impl->sky.id = LinkProgram(prefix, kScreenGridVs, kSkyFs, err);
     impl->present.id = LinkProgram(prefix, kFullscreenVs, kPresentFs, err);
     impl->ui.id = LinkProgram(prefix, k2dVs, k2dFs, err);
     impl->shadow.id = LinkProgram(prefix, kShadowVs, kShadowFs, err);
-    impl->smooth.id = LinkProgram(prefix, kFullscreenVs, kSmoothFs, err);
+    impl->smooth.id = LinkProgram(prefix, kScreenGridVs, kSmoothFs, err);
     if (!impl->scene[full].id || !impl->sky.id || !impl->present.id || !impl->ui.id || !impl->shadow.id ||
         !impl->smooth.id) {
         if (error) *error = "GL shaders failed: " + err;
@@ -738,6 +771,22 @@ float NearestDistance(const Matrix4x4& model, Vector3 lo, Vector3 hi, Vector3 ey
         sum += gap * gap;
     }
     return std::sqrt(sum);
+}
+
+// The screen grid's cells: fine enough that the interpolated sky and vignette match the exact ones.
+constexpr int kGridColumns = 12, kGridRows = 20;
+
+// Draws `program` (kScreenGridVs) over the whole target with the sky's colours and the vignette.
+template <class Program>
+void DrawScreenGrid(Program& program, Color top, Color bottom, float vignette, float encode, GLuint emptyVao) {
+    glUseProgram(program.id);
+    glUniform2i(program.Loc("uGrid"), kGridColumns, kGridRows);
+    glUniform3f(program.Loc("uTop"), top.r, top.g, top.b);
+    glUniform3f(program.Loc("uBottom"), bottom.r, bottom.g, bottom.b);
+    glUniform1f(program.Loc("uVignetteStrength"), vignette);
+    glUniform1f(program.Loc("uEncode"), encode);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, kGridColumns * kGridRows * 6);
 }
 
 void SetSrgbWrites(bool gles, bool on) {
@@ -833,6 +882,10 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
     const float encode = d.smoothEdges ? 1.0f : 0.0f;
     const float texel = 1.0f / static_cast<float>(std::max(d.options.shadowMapSize, 1));
     const float normalOffset = 2.0f * std::max(light.shadowRadius, 0.5f) * texel * 1.5f;
+    // The normal offset (keeps lit faces from shadowing themselves) in map coordinates.
+    float shadowNormal[9];
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) shadowNormal[c * 3 + r] = shadowMatrix.at(r, c) * normalOffset;
     // Binds the scene variant for these flags, with the frame's uniforms the first time this frame.
     auto useScene = [&](int flags) -> Impl::Program* {
         Impl::Program* p = d.Scene(flags);
@@ -852,6 +905,7 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
         glUniform1i(p->Loc("uTex"), 0);
         glUniform1i(p->Loc("uShadowMap"), 1);
         glUniformMatrix4fv(p->Loc("uShadowMatrix"), 1, GL_FALSE, shadowMatrix.data());
+        glUniformMatrix3fv(p->Loc("uShadowNormal"), 1, GL_FALSE, shadowNormal);
         return p;
     };
     if (shadows) {
@@ -896,7 +950,7 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
             glUniform4f(p->Loc("uColor"), c.r, c.g, c.b, c.a);
             Color e = ToLinear(m.effectiveEmission());
             glUniform3f(p->Loc("uEmission"), e.r, e.g, e.b);
-            glUniform3f(p->Loc("uShadow"), strength, texel, normalOffset);
+            glUniform2f(p->Loc("uShadow"), strength, texel);
             glBindTexture(GL_TEXTURE_2D, d.TextureFor(m.mainTexture()));
             glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(g->indexCount), GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(b.count));
@@ -910,13 +964,7 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
     const Color skyTop = view.skyGradient ? ToLinear(Color::Lerp(view.background, Color::white(), 0.45f)) : bg;
     if ((view.skyGradient || vignette > 0.0f) && !d.smoothEdges) {
         glDepthMask(GL_FALSE);
-        glUseProgram(d.sky.id);
-        glUniform3f(d.sky.Loc("uTop"), skyTop.r, skyTop.g, skyTop.b);
-        glUniform3f(d.sky.Loc("uBottom"), bg.r, bg.g, bg.b);
-        glUniform3f(d.sky.Loc("uVignette"), vignette, invW, invH);
-        glUniform1f(d.sky.Loc("uEncode"), encode);
-        glBindVertexArray(d.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        DrawScreenGrid(d.sky, skyTop, bg, vignette, encode, d.emptyVao);
         ++calls;
     }
 
@@ -937,13 +985,10 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
         glUseProgram(d.smooth.id);
         glUniform1i(d.smooth.Loc("uScene"), 0);
         glUniform2f(d.smooth.Loc("uTexel"), invW, invH);
-        glUniform3f(d.smooth.Loc("uTop"), skyTop.r, skyTop.g, skyTop.b);
-        glUniform3f(d.smooth.Loc("uBottom"), bg.r, bg.g, bg.b);
-        glUniform3f(d.smooth.Loc("uVignette"), vignette, invW, invH);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, d.sceneTex);
-        glBindVertexArray(d.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);  // finishes the frame like the resolve: not counted
+        DrawScreenGrid(d.smooth, skyTop, bg, vignette, 1.0f,
+                       d.emptyVao);  // finishes the frame like the resolve: not counted
     } else if (d.resolveFbo != d.fbo) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.resolveFbo);
