@@ -55,6 +55,12 @@ void main() {
 constexpr const char* kColourSpace = R"(
 vec3 ToLinear(vec3 c) { return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c)); }
 vec3 ToSrgb(vec3 c) { return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c)); }
+// Within about half a level of 8 bits of ToSrgb for colours in [0, 1], from square roots only
+// (a software rasteriser's pow is far dearer).
+vec3 ToSrgbFast(vec3 c) {
+    vec3 s1 = sqrt(max(c, 0.0)), s2 = sqrt(s1), s3 = sqrt(s2);
+    return min(0.585122381 * s1 + 0.783140355 * s2 - 0.368262736 * s3, c * 12.92);
+}
 )";
 
 constexpr const char* kCommonFs = R"(
@@ -131,7 +137,7 @@ void main() {
     rgb *= Vignette();  // the edge filter applies it to the encoded scene
 #endif
 #if ENCODE
-    rgb = ToSrgb(rgb);
+    rgb = ToSrgbFast(rgb);
 #endif
     fragColor = vec4(rgb, base.a);
 }
