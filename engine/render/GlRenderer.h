@@ -36,9 +36,9 @@ class GlContext;
 class GlRenderer final : public Renderer {
 public:
     struct Options {
-        int msaaSamples = 0;       // 0 or 1 = no multisampling; limited to what the driver offers
-        bool smoothEdges = true;   // without multisampling: an edge filter over the finished scene
-        int shadowMapSize = 1024;  // texels per side; 0 = never any shadows
+        int msaaSamples = 0;      // 0 or 1 = no multisampling; limited to what the driver offers
+        bool smoothEdges = true;  // without multisampling: an edge filter over the finished scene
+        int shadowMapSize = 512;  // texels per side; 0 = never any shadows
     };
 
     // Needs `context` current on this thread and alive for the renderer's lifetime.

@@ -274,4 +274,39 @@ TEST_F(GlRendererTest, SlantedEdgeHasIntermediateColours) {
     EXPECT_EQ(Pixel(img, 60, 10)[0], 0);    // outside
 }
 
+// The vignette is folded into the scene's shaders, or with the edge filter into the filter; fog is
+// worked out per vertex. Both must still show, on either path.
+TEST_F(GlRendererTest, VignetteDarkensCornersAndFogFadesDistanceOnEitherPath) {
+    for (bool smooth : {true, false}) {
+        SCOPED_TRACE(smooth ? "edge filter" : "no edge filter");
+        GlRenderer::Options options;
+        options.smoothEdges = smooth;
+        std::string error;
+        auto renderer = GlRenderer::Create(*context_, options, &error);
+        ASSERT_TRUE(renderer) << error;
+        auto mat = std::make_shared<Material>(std::string(Shader::kUnlit));
+        mat->SetColor(Color::white());
+        auto frame = [&](RenderView v, float half, float z) {
+            renderer->BeginFrame(v, RenderLight{});
+            renderer->Draw({Square(half), mat, Matrix4x4::TRS({0, 0, z}, Quaternion::identity(), Vector3::one())});
+            renderer->EndFrame();
+            return renderer->ReadPixels();
+        };
+        RenderView v = View();
+        v.vignette = 0.5f;
+        Image img = frame(v, 10.0f, 0);  // fills the view
+        EXPECT_EQ(Pixel(img, 32, 32)[0], 255);
+        EXPECT_LT(Pixel(img, 0, 0)[0], 215) << "corner";
+        v.vignette = 0;
+        v.background = Color::black();
+        v.fogStart = 10;
+        v.fogEnd = 30;
+        // A small square in the middle (fog comes from the vertices' distances, all about the centre's).
+        EXPECT_EQ(Pixel(frame(v, 1.0f, 0), 32, 32)[0], 255);  // 5 units away: before the fog
+        // 20 away: halfway into the fog, which weighs in with the square of that, a quarter.
+        EXPECT_NEAR(Pixel(frame(v, 1.0f, 15), 32, 32)[0], 225, 12);
+        EXPECT_LT(Pixel(frame(v, 1.0f, 40), 32, 32)[0], 3);  // beyond the fog's end: the background
+    }
+}
+
 }  // namespace
