@@ -38,7 +38,7 @@ public:
     struct Options {
         int msaaSamples = 0;      // 0 or 1 = no multisampling; limited to what the driver offers
         bool smoothEdges = true;  // without multisampling: an edge filter over the finished scene
-        int shadowMapSize = 512;  // texels per side; 0 = never any shadows
+        int shadowMapSize = 768;  // texels per side; 0 = never any shadows
     };
 
     // Needs `context` current on this thread and alive for the renderer's lifetime.
