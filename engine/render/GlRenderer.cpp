@@ -8,6 +8,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "engine/math/Bounds.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Material.h"
@@ -388,7 +389,7 @@ struct GlRenderer::Impl {
         std::uint64_t version = 0, topologyVersion = 0;
         std::size_t vertexCount = 0, indexCount = 0;
         std::uint64_t lastFrame = 0;
-        Vector3 boundsMin, boundsMax;  // of the uploaded vertices, mesh space
+        Bounds bounds;  // of the uploaded vertices, mesh space
     };
     std::unordered_map<const Mesh*, MeshGpu> meshes;
 
@@ -408,6 +409,7 @@ struct GlRenderer::Impl {
     GLuint uiVao = 0, uiVbo = 0;
     std::vector<float> uiData;
     std::vector<float> vertexScratch;
+    std::vector<std::pair<float, std::size_t>> drawOrder;  // RenderFrame's batch order (storage kept)
 
     // Frame targets, sRGB: `fbo` is what the scene is drawn into (multisampled when asked; with
     // edge smoothing instead, the texture `sceneTex`), `resolveFbo` with the texture `resolveTex`
@@ -560,14 +562,9 @@ struct GlRenderer::Impl {
             const std::size_t n = mesh.vertices.size();
             vertexScratch.resize(n * kVertexFloats);
             const bool hasUv = mesh.uv.size() == n, hasColor = mesh.colors.size() == n;
-            g.boundsMin = n ? mesh.vertices[0] : Vector3{};
-            g.boundsMax = g.boundsMin;
+            g.bounds = Bounds(n ? mesh.vertices[0] : Vector3{}, Vector3{});
             for (std::size_t i = 0; i < n; ++i) {
-                const Vector3& p = mesh.vertices[i];
-                g.boundsMin = {std::min(g.boundsMin.x, p.x), std::min(g.boundsMin.y, p.y),
-                               std::min(g.boundsMin.z, p.z)};
-                g.boundsMax = {std::max(g.boundsMax.x, p.x), std::max(g.boundsMax.y, p.y),
-                               std::max(g.boundsMax.z, p.z)};
+                g.bounds.Encapsulate(mesh.vertices[i]);
                 float* v = &vertexScratch[i * kVertexFloats];
                 v[0] = mesh.vertices[i].x;
                 v[1] = mesh.vertices[i].y;
@@ -766,8 +763,8 @@ Matrix4x4 ShadowMatrix(const RenderLight& light, int mapSize, Matrix4x4& lightVi
 }
 
 // Distance from `eye` to the nearest point of the world box around a mesh-space box placed by `model`.
-float NearestDistance(const Matrix4x4& model, Vector3 lo, Vector3 hi, Vector3 eye) {
-    const Vector3 c = model.MultiplyPoint3x4((lo + hi) * 0.5f), e = (hi - lo) * 0.5f;
+float NearestDistance(const Matrix4x4& model, const Bounds& box, Vector3 eye) {
+    const Vector3 c = model.MultiplyPoint3x4(box.center), e = box.extents;
     float sum = 0.0f;
     for (int r = 0; r < 3; ++r) {
         const float extent = std::fabs(model.at(r, 0)) * e.x + std::fabs(model.at(r, 1)) * e.y +
@@ -923,7 +920,8 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
     // Opaque batches, the sky where they left the frame empty, then the translucent batches
     // (main colour alpha below 1) without depth writes.
     // Opaque batches nearest first, so the depth test spares the shading of what they hide.
-    std::vector<std::pair<float, std::size_t>> drawOrder;
+    std::vector<std::pair<float, std::size_t>>& drawOrder = d.drawOrder;
+    drawOrder.clear();
     for (std::size_t i = 0; i < batches.size(); ++i) {
         const Batch& b = batches[i];
         float nearest = 0.0f;
@@ -931,8 +929,7 @@ void GlRenderer::RenderFrame(const RenderView& view, const RenderLight& light, c
             Impl::MeshGpu& g = d.Upload(items[b.first].mesh);
             nearest = std::numeric_limits<float>::max();
             for (std::size_t k = b.first; k < b.first + b.count; ++k)
-                nearest = std::min(nearest,
-                                   NearestDistance(items[k].model, g.boundsMin, g.boundsMax, view.cameraPosition));
+                nearest = std::min(nearest, NearestDistance(items[k].model, g.bounds, view.cameraPosition));
         }
         drawOrder.emplace_back(nearest, i);
     }
